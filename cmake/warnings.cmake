@@ -1,0 +1,15 @@
+# Our own targets compile warning-free with these; call on every target we own.
+function(lumaro_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# A subsystem library. Shared, so that the static registration objects in it
+# (drivers, factories, screens, shaders, converters) always run at load time.
+# lumaro_library(name SOURCES ... DEPS ...)
+function(lumaro_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  lumaro_warnings(${name})
+endfunction()

@@ -1,0 +1,3 @@
+#pragma once
+// Runs the due callback timers; called by coreTick only.
+void runDueTimers();

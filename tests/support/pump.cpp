@@ -1,0 +1,20 @@
+#include "tests/support/pump.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/async/main_tick.h"
+
+bool tickUntil(const std::function<bool()>& cond, int timeoutMs, int stepMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    runMainTick();
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+  }
+}
+
+void tickFor(int ms, int stepMs) {
+  tickUntil([] { return false; }, ms, stepMs);
+}

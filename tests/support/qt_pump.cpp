@@ -1,0 +1,23 @@
+#include "tests/support/qt_pump.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "core/async/main_tick.h"
+
+bool pumpUntil(const std::function<bool()>& cond, int timeoutMs, int stepMs) {
+  QElapsedTimer t;
+  t.start();
+  while (true) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, stepMs);
+    runMainTick();
+    if (cond()) return true;
+    if (t.elapsed() > timeoutMs) return false;
+    QThread::msleep(static_cast<unsigned long>(stepMs));
+  }
+}
+
+void pumpFor(int ms, int stepMs) {
+  pumpUntil([] { return false; }, ms, stepMs);
+}

@@ -1,0 +1,11 @@
+#include <gtest/gtest.h>
+
+#include "core/async/scheduler.h"
+#include "tests/support/temp_home.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  recordMainThread();
+  installTempHomeListener();
+  return RUN_ALL_TESTS();
+}
