@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -117,9 +118,10 @@ class Future_ : public FutureHandle {
   // Re-types an untyped handle; the caller vouches for T.
   static Future_ cast(const FutureHandle& h) { return share(h.get()); }
 
-  T& value() const {
+  template <class U = T>
+  std::enable_if_t<!std::is_void<U>::value, U&> value() const {
     assert(p_);
-    return *static_cast<T*>(p_->value());
+    return *static_cast<U*>(p_->value());
   }
   // Null when the future holds no value.
   T* valuePtr() const { return p_ ? static_cast<T*>(p_->value()) : nullptr; }

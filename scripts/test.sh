@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds everything and runs the whole suite
+# under a virtual X display (the GL and widget tests need one).
+# LUMARO_SANITIZE=address|thread runs it in a sanitizer build instead.
+set -euo pipefail
+LUMARO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$LUMARO_ROOT/scripts/deps.sh"
+
+lumaro_install_all
+sanitize=${LUMARO_SANITIZE:-}
+dir="$LUMARO_ROOT/build/test${sanitize:+-$sanitize}"
+lumaro_build "$dir" RelWithDebInfo -DLUMARO_SANITIZE="$sanitize"
+
+cd "$dir"
+# Each test has its own HOME; no simulated camera unless a test plugs one in.
+unset ARDIX_SIMCAM ARDIX_SIMCAM_SCENE
+export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2 "$@"
