@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QSettings>
+
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -31,6 +33,11 @@ TempHome::TempHome() {
   setEnv("XDG_DATA_HOME", path_ + "/.local/share");
   setEnv("XDG_CACHE_HOME", path_ + "/.cache");
   std::filesystem::create_directories(path_ + "/Documents");
+  // QSettings fixes its user directory at first use and caches what it read;
+  // point it at this home so each test starts with empty settings.
+  const QString config = QString::fromStdString(path_ + "/.config");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
   g_current = path_;
 }
 
