@@ -8,6 +8,7 @@
 
 #include "qt/screen/screen.h"
 #include "qt/screen/screen_factory.h"
+#include "qt/settings/settings_future.h"
 
 namespace {
 ScreenContainer* g_instance = nullptr;
@@ -114,9 +115,13 @@ void ScreenContainer::showIndex(int index) {
 }
 
 void ScreenContainer::saveStack() const {
-  QStringList names;
-  for (const std::string& n : stackNames()) names << QString::fromStdString(n);
-  QSettings().setValue(kScreensKey, names.join(':'));
+  std::string joined;
+  for (int index : stack_) {
+    if (!joined.empty()) joined += ':';
+    joined += table_.at(index).name;
+  }
+  // Through the settings store, so a future that follows the key stays current.
+  writeSetting<std::string>(kScreensKey, joined);
 }
 
 Screen* ScreenContainer::current() const {

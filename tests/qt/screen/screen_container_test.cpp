@@ -11,6 +11,7 @@
 #include "qt/screen/screen.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
+#include "qt/settings/settings_future.h"
 #include "tests/support/cerr_capture.h"
 
 namespace {
@@ -99,9 +100,11 @@ TEST_F(ScreenContainerTest, RestoresTheSavedStackWithTheTopShown) {
   EXPECT_EQ(g_created, (std::map<std::string, int>{{"panodisplay", 1}, {"panomanualcalib", 1}}));
   EXPECT_TRUE(onlyCurrentContextEnabled());
 
+  Future_<std::string> followed = settingsFuture<std::string>("screens", "");
   container_->pop();
   EXPECT_EQ(shown()->name(), "panodisplay");
   EXPECT_EQ(savedStack(), "panodisplay");
+  EXPECT_EQ(followed.value(), "panodisplay");
   EXPECT_TRUE(onlyCurrentContextEnabled());
 }
 
