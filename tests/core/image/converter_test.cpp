@@ -19,7 +19,7 @@ class TestBufferStorage : public ImageStorage {
   static std::atomic<int> live;
 
   TestBufferStorage(std::int32_t w, std::int32_t h, const ImageRegions& regions, const char* kind = "testbuf")
-      : ImageStorage(kind), w_(w), h_(h), pixels(std::size_t(w) * h), regions_(regions) {
+      : ImageStorage(kind), pixels(std::size_t(w) * h), w_(w), h_(h), regions_(regions) {
     ++live;
   }
   ~TestBufferStorage() override { --live; }
@@ -29,13 +29,10 @@ class TestBufferStorage : public ImageStorage {
   ImageRegions& regions() override { return regions_; }
   const ImageRegions& regions() const override { return regions_; }
 
+  std::vector<std::uint8_t> pixels;  // packed rows
+
  private:
   std::int32_t w_, h_;
-
- public:
-  std::vector<std::uint8_t> pixels;
-
- private:
   ImageRegions regions_;
 };
 std::atomic<int> TestBufferStorage::live{0};
