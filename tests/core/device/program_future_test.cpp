@@ -22,8 +22,6 @@ struct Fixture : ::testing::Test {
   static Future_<void> counter(const FutureHandle& program, int* count) {
     return functionFuture({program}, [count] { ++*count; }, false);
   }
-  bool isLive(const FutureHandle& h) const { return liveRegisterPrograms().count(
-      static_cast<RegisterProgramResponseFutureImpl*>(h.get())) > 0; }
 };
 
 TEST_F(Fixture, ReadProgramSubmitsInOrderAndYieldsOnePairPerRead) {
@@ -84,16 +82,16 @@ TEST_F(Fixture, DeviceKeepsRunningProgramUntilDoneThenReleasesOutsideNotificatio
     auto p = run("r1");
     weak = FutureHandle::share(p.get());
   }
-  auto* program = weak.get();
+  auto* program = static_cast<RegisterProgramResponseFutureImpl*>(weak.get());
   weak.clear();  // only the device holds it now
-  EXPECT_EQ(liveRegisterPrograms().count(static_cast<RegisterProgramResponseFutureImpl*>(program)), 1u);
+  EXPECT_EQ(liveRegisterPrograms().count(program), 1u);
   EXPECT_EQ(dev->runningProgramCount(), 1u);
   dev->process();
   coreTick();  // completes; the handle goes to the deferred-release list
   EXPECT_EQ(dev->runningProgramCount(), 0u);
-  EXPECT_EQ(liveRegisterPrograms().count(static_cast<RegisterProgramResponseFutureImpl*>(program)), 1u);
+  EXPECT_EQ(liveRegisterPrograms().count(program), 1u);
   serviceDevices();
-  EXPECT_EQ(liveRegisterPrograms().count(static_cast<RegisterProgramResponseFutureImpl*>(program)), 0u);
+  EXPECT_EQ(liveRegisterPrograms().count(program), 0u);
 }
 
 TEST_F(Fixture, DeviceLivesAsLongAsItsPrograms) {
