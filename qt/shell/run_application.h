@@ -1,0 +1,29 @@
+#pragma once
+// Program start-up and exit. runApplication is the whole program; the steps
+// it is made of are public so that tests can run them inside their own
+// QApplication.
+
+#include <iosfwd>
+#include <memory>
+
+class MainWindow;
+
+// Window icon, organisation and application names (which place the
+// settings), and the recordings and exports folders. Needs the QApplication.
+void setApplicationIdentity();
+
+// "Supported screens: " and every registered screen name followed by " ".
+void writeSupportedScreens(std::ostream& out);
+
+// Constructs the main window, runs the module initialisers with it, installs
+// the menu entries they made and restores the screen stack (or opens the
+// default screen "panodisplay"). The window is not shown yet.
+std::unique_ptr<MainWindow> startMainWindow();
+
+// Runs the module finalisers in reverse order, then destroys the window.
+void finishMainWindow(std::unique_ptr<MainWindow> window);
+
+// The program: builds the QApplication from the command line, starts, runs
+// the event loop and returns its exit code. "-console" is accepted; the
+// diagnostics go to standard error in any case.
+int runApplication(int argc, char** argv);

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <cstdlib>
+
+// The program starts with "-console", lists its screens on the error stream
+// and keeps running until it is told to stop.
+TEST(LumaroProgram, StartsWithConsoleAndListsTheScreens) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  QProcess lumaro;
+  lumaro.start(QStringLiteral(LUMARO_BINARY), {QStringLiteral("-console")});
+  ASSERT_TRUE(lumaro.waitForStarted());
+
+  // Qt may write its own warnings first; the line must stand on its own.
+  auto listed = [](const QByteArray& err) {
+    const int at = err.indexOf("Supported screens: ");
+    return at >= 0 && (at == 0 || err[at - 1] == '\n') && err.indexOf('\n', at) > at;
+  };
+  QByteArray err;
+  QElapsedTimer t;
+  t.start();
+  while (!listed(err) && t.elapsed() < 10000 && lumaro.state() == QProcess::Running) {
+    lumaro.waitForReadyRead(100);
+    err += lumaro.readAllStandardError();
+  }
+  EXPECT_TRUE(listed(err)) << err.toStdString();
+  EXPECT_EQ(lumaro.state(), QProcess::Running);
+
+  lumaro.terminate();
+  EXPECT_TRUE(lumaro.waitForFinished(10000));
+}
