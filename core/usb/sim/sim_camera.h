@@ -1,0 +1,141 @@
+#pragma once
+// A simulated five-sensor camera: the FX3 firmware's registers, five
+// MT9V022 sensors, a 32 KB EEPROM and a flash kept in files per serial
+// number, and the scene its sensors look at. Thread-safe: control transfers
+// arrive on the host's I/O thread, captures are rendered on the stream's
+// producer thread, tests inspect and poke from the main thread.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/usb/camera_protocol.h"
+#include "core/usb/sim/sim_faults.h"
+#include "core/usb/sim/sim_flash.h"
+#include "core/usb/sim/sim_geometry.h"
+#include "core/usb/sim/sim_memories.h"
+#include "core/usb/sim/sim_scene.h"
+#include "core/usb/sim/sim_sensor.h"
+#include "core/usb/sim/sim_stream.h"
+#include "core/usb/usb_device.h"
+
+class SimCamera;
+
+// Where a camera reports plug changes and asks to come back after a reboot.
+class SimCameraHost {
+ public:
+  virtual ~SimCameraHost() = default;
+  virtual void simCameraChanged() = 0;
+  virtual void simCameraRebooting(const std::shared_ptr<SimCamera>& camera, int delayMs) = 0;
+};
+
+struct SimCameraOptions {
+  std::string scenePath;  // image file for the scene; empty: the procedural scene
+};
+
+class SimCamera : public SimStreamSource, public std::enable_shared_from_this<SimCamera> {
+ public:
+  static constexpr int kControlPacketSize = 512;
+  static constexpr int kBulkPacketSize = 1024;
+  static constexpr int kRebootMs = 300;
+
+  // Starts unplugged; `host` may be null.
+  SimCamera(std::string serial, const SimCameraOptions& options, SimCameraHost* host);
+  ~SimCamera() override;
+
+  const std::string& serial() const { return serial_; }
+  // Colour cameras have serial numbers whose last character is an odd digit.
+  bool colour() const { return colour_; }
+  UsbDeviceInfo info() const;
+  const SimGeometry& geometry() const { return geometry_; }
+  SimFaults& faults() { return faults_; }
+
+  // Plugging in powers the camera up: sensors and firmware registers take
+  // their reset values and the firmware version is read from flash.
+  bool plugged() const;
+  void plug();
+  void unplug();
+
+  // Used by SimDevice. tryOpen claims the camera for one device of the
+  // current plug generation.
+  bool tryOpen(std::uint64_t& generation);
+  void close(std::uint64_t generation);
+  void attachStream(std::uint64_t generation, SimStream* stream);
+  void detachStream(SimStream* stream);
+  // Whether a device opened in `generation` still reaches the camera.
+  bool current(std::uint64_t generation) const;
+  int control(std::uint64_t generation, bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+              std::uint8_t* data, std::size_t length);
+
+  // Inspection and pokes for tests and tools.
+  std::uint16_t sensorRegister(int sensor, std::uint8_t reg) const;
+  void setSensorRegister(int sensor, std::uint8_t reg, std::uint16_t value);
+  // A firmware register as request 0xC1 would return it.
+  std::uint32_t firmwareRegister(std::uint32_t address) const;
+  std::vector<std::uint8_t> eeprom(std::size_t offset, std::size_t length) const;
+  void setEeprom(std::size_t offset, const std::vector<std::uint8_t>& bytes);
+  std::vector<std::uint8_t> flash(std::size_t offset, std::size_t length) const;
+  SimFirmwareVersion firmwareVersion() const;
+  std::uint64_t capturesSent() const;
+  // Ground truth: the panorama of capture `capture`, and of the capture
+  // rendered last (what its views were cut from).
+  SimPanorama panorama(std::uint64_t capture) const;
+  SimPanorama lastPanorama() const;
+  std::string eepromPath() const;
+  std::string flashPath() const;
+
+  // SimStreamSource.
+  void renderCapture(std::uint64_t number, std::uint8_t* capture) override;
+  void captureSent() override;
+
+  // The host is going away.
+  void detachHost();
+
+ private:
+  struct Outcome {  // what a control transfer leaves to do once unlocked
+    bool reboot = false;
+  };
+
+  void powerUp();  // under mutex_
+  bool disconnect();  // under mutex_: true if it was plugged
+  void afterUnlock(bool changed, bool reboot);
+  int registerWrite(const std::uint8_t* data, std::size_t length, Outcome& outcome);
+  int registerRead(std::uint8_t* data, std::size_t length);
+  std::uint32_t readRegister(std::uint32_t address) const;
+  void writeRegister(std::uint32_t address, std::uint32_t value, Outcome& outcome);
+  int flashRequest(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index, std::uint8_t* data,
+                   std::size_t length);
+  int eepromRequest(bool in, std::uint16_t index, std::uint8_t* data, std::size_t length);
+  // The sensors a register access reaches, by routing and bus address.
+  std::vector<int> routedSensors(bool forRead) const;
+
+  const std::string serial_;
+  const bool colour_;
+  const SimGeometry geometry_;
+  const SimScene scene_;
+  SimFaults faults_;
+
+  // Guards everything below.
+  mutable std::mutex mutex_;
+  SimCameraHost* host_;
+  bool plugged_ = false;
+  std::uint64_t generation_ = 0;  // grows at every plug and unplug
+  bool deviceOpen_ = false;       // a device of generation_ is open
+  SimStream* stream_ = nullptr;   // that device's stream
+  std::array<SimSensor, camproto::kSensorCount> sensors_;
+  std::uint32_t readSelect_ = 0;
+  std::uint32_t busAddress_ = 0;
+  std::uint32_t routing_ = 0;
+  SimFirmwareVersion version_;
+  SimFileStore eeprom_;
+  SimFlash flash_;
+  std::uint64_t capturesSent_ = 0;
+  std::uint64_t lastSceneCapture_ = 0;
+
+  // Producer thread: the panorama being cut into views.
+  std::mutex renderMutex_;
+  std::vector<std::uint8_t> panoramaBuffer_;
+};

@@ -1,0 +1,19 @@
+#include "core/usb/usb_change_notifier.h"
+
+void UsbChangeNotifier::raise() {
+  count_.fetch_add(1);
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& entry : listeners_) entry.second();
+}
+
+int UsbChangeNotifier::addListener(std::function<void()> callback) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int id = nextId_++;
+  listeners_.emplace(id, std::move(callback));
+  return id;
+}
+
+void UsbChangeNotifier::removeListener(int id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listeners_.erase(id);
+}
