@@ -68,6 +68,7 @@ bool SimCamera::disconnect() {
   if (!plugged_) return false;
   plugged_ = false;
   ++generation_;
+  deviceOpen_ = false;  // the old handle is dead; a new plug may be opened anew
   if (stream_) stream_->disconnect();
   stream_ = nullptr;
   return true;
