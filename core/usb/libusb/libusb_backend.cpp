@@ -2,20 +2,15 @@
 
 #include <libusb.h>
 
-#include <chrono>
 #include <iostream>
 
+#include "core/usb/libusb/libusb_context.h"
 #include "core/usb/libusb/libusb_device.h"
+#include "core/usb/libusb/libusb_list.h"
 
 namespace {
 
 constexpr char kPathPrefix[] = "usb:";
-constexpr long long kRescanPeriodMs = 1000;
-
-long long steadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 UsbSpeed speedOf(libusb_device* dev) {
   switch (libusb_get_device_speed(dev)) {
@@ -38,26 +33,6 @@ std::string pathOf(libusb_device* dev) {
   return path;
 }
 
-// Owns a libusb device list for one scope.
-class DeviceList {
- public:
-  explicit DeviceList(libusb_context* ctx) {
-    ssize_t n = ctx ? libusb_get_device_list(ctx, &list_) : 0;
-    count_ = n > 0 ? n : 0;
-  }
-  ~DeviceList() {
-    if (list_) libusb_free_device_list(list_, 1);
-  }
-  DeviceList(const DeviceList&) = delete;
-  DeviceList& operator=(const DeviceList&) = delete;
-  libusb_device* const* begin() const { return list_; }
-  libusb_device* const* end() const { return list_ + count_; }
-
- private:
-  libusb_device** list_ = nullptr;
-  ssize_t count_ = 0;
-};
-
 int controlPacketSize(const libusb_device_descriptor& desc) {
   // From USB 3.0 on the descriptor holds the exponent of the size.
   if (desc.bcdUSB >= 0x0300 && desc.bMaxPacketSize0 < 16) return 1 << desc.bMaxPacketSize0;
@@ -66,64 +41,9 @@ int controlPacketSize(const libusb_device_descriptor& desc) {
 
 }  // namespace
 
-LibusbBackend::LibusbBackend(std::function<void()> onChange) : onChange_(std::move(onChange)) {
-  int r = libusb_init(&ctx_);
-  if (r != 0) {
-    std::cerr << "usb: libusb initialisation failed: " << libusb_error_name(r) << std::endl;
-    ctx_ = nullptr;
-    return;
-  }
-  if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
-    libusb_hotplug_callback_handle handle = 0;
-    r = libusb_hotplug_register_callback(
-        ctx_, static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-        static_cast<libusb_hotplug_flag>(0), LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-        LIBUSB_HOTPLUG_MATCH_ANY,
-        [](libusb_context* c, libusb_device* d, libusb_hotplug_event e, void* self) {
-          return hotplugCallback(c, d, e, self);
-        },
-        this, &handle);
-    hotplug_ = r == 0;
-    hotplugHandle_ = handle;
-  }
-  events_ = std::thread([this] { eventLoop(); });
-}
+LibusbBackend::LibusbBackend(std::function<void()> onChange) : context_(LibusbContext::create(std::move(onChange))) {}
 
-LibusbBackend::~LibusbBackend() {
-  if (!ctx_) return;
-  stop_ = true;
-  libusb_interrupt_event_handler(ctx_);
-  events_.join();
-  if (hotplug_) libusb_hotplug_deregister_callback(ctx_, hotplugHandle_);
-  libusb_exit(ctx_);
-}
-
-int LibusbBackend::hotplugCallback(libusb_context*, libusb_device*, int, void* self) {
-  static_cast<LibusbBackend*>(self)->onChange_();
-  return 0;  // stay registered
-}
-
-void LibusbBackend::eventLoop() {
-  while (!stop_) {
-    timeval tv{0, 200000};
-    libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
-    if (!hotplug_) rescanIfDue();
-  }
-}
-
-// Without hot-plug events a change shows as a different set of bus addresses.
-void LibusbBackend::rescanIfDue() {
-  long long now = steadyMs();
-  if (now - lastRescanMs_ < kRescanPeriodMs) return;
-  bool first = lastRescanMs_ == 0;
-  lastRescanMs_ = now;
-  std::set<BusAddress> seen;
-  DeviceList devices(ctx_);
-  for (libusb_device* dev : devices) seen.emplace(libusb_get_bus_number(dev), libusb_get_device_address(dev));
-  bool changed = !first && seen != lastSeen_;
-  lastSeen_ = std::move(seen);
-  if (changed) onChange_();
-}
+LibusbBackend::~LibusbBackend() = default;
 
 std::string LibusbBackend::serialOf(libusb_device* dev, const libusb_device_descriptor& desc) {
   if (desc.iSerialNumber == 0) return {};
@@ -146,8 +66,8 @@ std::string LibusbBackend::serialOf(libusb_device* dev, const libusb_device_desc
 
 std::vector<UsbDeviceInfo> LibusbBackend::list(const std::vector<UsbId>& wanted) {
   std::vector<UsbDeviceInfo> out;
-  if (!ctx_) return out;
-  DeviceList devices(ctx_);
+  if (!context_) return out;
+  LibusbDeviceList devices(context_->get());
   std::set<BusAddress> present;
   for (libusb_device* dev : devices) {
     present.emplace(libusb_get_bus_number(dev), libusb_get_device_address(dev));
@@ -180,8 +100,8 @@ void LibusbBackend::reportOpenFailure(const std::string& path, const char* what)
 }
 
 std::unique_ptr<UsbDevice> LibusbBackend::open(const UsbDeviceInfo& info) {
-  if (!ctx_) return nullptr;
-  DeviceList devices(ctx_);
+  if (!context_) return nullptr;
+  LibusbDeviceList devices(context_->get());
   for (libusb_device* dev : devices) {
     libusb_device_descriptor desc;
     if (libusb_get_device_descriptor(dev, &desc) != 0) continue;
@@ -202,7 +122,7 @@ std::unique_ptr<UsbDevice> LibusbBackend::open(const UsbDeviceInfo& info) {
     }
     UsbDeviceInfo opened = info;
     opened.speed = speedOf(dev);
-    return std::make_unique<LibusbDevice>(handle, opened, controlPacketSize(desc));
+    return std::make_unique<LibusbDevice>(context_, handle, opened, controlPacketSize(desc));
   }
   return nullptr;
 }

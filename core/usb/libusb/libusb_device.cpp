@@ -10,8 +10,10 @@ constexpr int kInterface = 0;
 constexpr std::uint8_t kGetInterface = 0x0A;
 }  // namespace
 
-LibusbDevice::LibusbDevice(libusb_device_handle* handle, UsbDeviceInfo info, int controlPacketSize)
-    : handle_(handle), info_(std::move(info)), controlPacketSize_(controlPacketSize) {
+LibusbDevice::LibusbDevice(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle, UsbDeviceInfo info,
+                           int controlPacketSize)
+    : context_(std::move(context)),
+      handle_(handle), info_(std::move(info)), controlPacketSize_(controlPacketSize) {
   int current = alternateSetting();
   if (current != 0xFF) altSetting_ = current;
 }

@@ -7,11 +7,13 @@
 #include "core/usb/usb_device.h"
 
 struct libusb_device_handle;
+class LibusbContext;
 class LibusbEndpoint;
 
 class LibusbDevice : public UsbDevice {
  public:
-  LibusbDevice(libusb_device_handle* handle, UsbDeviceInfo info, int controlPacketSize);
+  LibusbDevice(std::shared_ptr<LibusbContext> context, libusb_device_handle* handle, UsbDeviceInfo info,
+               int controlPacketSize);
   ~LibusbDevice() override;
 
   const UsbDeviceInfo& info() const override { return info_; }
@@ -28,6 +30,7 @@ class LibusbDevice : public UsbDevice {
   int vendorRequest(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index, std::uint8_t* data,
                     std::size_t length, int timeoutMs);
 
+  std::shared_ptr<LibusbContext> context_;  // outlives the handle
   libusb_device_handle* handle_;
   UsbDeviceInfo info_;
   int controlPacketSize_;
