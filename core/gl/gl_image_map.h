@@ -1,0 +1,19 @@
+#pragma once
+// Draws a texture's first region over the unit square [0, 1]^2 (row 0 at
+// y = 0) into the current framebuffer with the current matrices, by the
+// fixed pipeline: a 2 x 2 grid, nearest filtering, mirrored-repeat wrapping.
+// The mesh is rebuilt only when the region or the texture size changes.
+// Main thread, inside a canvas paint.
+
+#include <vector>
+
+#include "core/gl/gl_mesh.h"
+
+class GLImageMap {
+ public:
+  void draw(const GLTextureImageRef& texture);
+
+ private:
+  GLMesh mesh_;
+  std::vector<std::int32_t> builtFor_;  // region and texture size
+};

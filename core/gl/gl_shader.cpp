@@ -1,0 +1,37 @@
+#include "core/gl/gl_shader.h"
+
+#include <GL/glew.h>
+
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "core/gl/gl_hooks.h"
+#include "core/gl/gl_objects.h"
+
+GLShader::GLShader(GLShaderKind kind, std::string name, std::string source)
+    : kind_(kind), name_(std::move(name)), source_(std::move(source)) {
+  GLScope scope;
+  if (!scope.ready()) return;
+  id_ = glCreateShader(kind_ == GLShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  const char* text = source_.c_str();
+  const GLint length = GLint(source_.size());
+  glShaderSource(id_, 1, &text, &length);
+  glCompileShader(id_);
+  GLint status = GL_FALSE;
+  glGetShaderiv(id_, GL_COMPILE_STATUS, &status);
+  compiled_ = status == GL_TRUE;
+  if (compiled_) return;
+  std::cerr << "Shader compile failure: " << name_ << ":" << std::endl;
+  GLint logLength = 0;
+  glGetShaderiv(id_, GL_INFO_LOG_LENGTH, &logLength);
+  if (logLength > 1) {
+    std::vector<char> log(std::size_t(logLength) + 1, '\0');
+    glGetShaderInfoLog(id_, logLength, nullptr, log.data());
+    std::cerr << log.data() << std::endl;
+  }
+}
+
+GLShader::~GLShader() {
+  if (id_) deleteGLObject(GLObjectKind::Shader, id_);
+}

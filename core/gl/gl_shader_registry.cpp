@@ -1,0 +1,77 @@
+#include "core/gl/gl_shader_registry.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+struct Entry {
+  GLShaderKind kind;
+  std::string source;
+  std::string sourcePath;
+  GLShaderPtr compiled;
+};
+
+struct Registry {
+  std::mutex mutex;  // guards entries (compiles run on the GL threads)
+  std::map<std::string, Entry> entries;
+};
+
+// Never destroyed: shaders must not outlive their GL context at exit.
+Registry& registry() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+// The whole file, or false when it cannot be opened or read completely.
+bool readFile(const std::string& path, std::string& out) {
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return false;
+  out = text.str();
+  return true;
+}
+
+}  // namespace
+
+void registerGLShaderSource(GLShaderKind kind, const std::string& name, const std::string& source,
+                            const std::string& sourcePath) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.entries[name] = Entry{kind, source, sourcePath, nullptr};
+}
+
+GLShaderPtr glShaderByName(const std::string& name) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.entries.find(name);
+  if (it == r.entries.end()) return nullptr;
+  Entry& e = it->second;
+  if (e.compiled) return e.compiled;
+  std::string text = e.source;
+  readFile(e.sourcePath, text);
+  auto shader = std::make_shared<GLShader>(e.kind, name, std::move(text));
+  // Without a GL context nothing was compiled: try again at the next request.
+  if (shader->id()) e.compiled = shader;
+  return shader;
+}
+
+std::vector<std::string> glShaderNames() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : r.entries) names.push_back(name);
+  return names;
+}
+
+std::string glShaderSourcePath(const std::string& name) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.entries.find(name);
+  return it == r.entries.end() ? std::string() : it->second.sourcePath;
+}

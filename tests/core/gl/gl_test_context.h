@@ -1,0 +1,23 @@
+#pragma once
+// A GL context for tests of the GL layer: an offscreen context installed
+// behind the GL hooks the way a canvas installs its own. One per process,
+// since compiled shaders stay with the first share group.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/gl/gl_texture_image.h"
+#include "core/image/image.h"
+
+// Installs the hooks on first use; false when no GL context can be made.
+bool ensureTestGLContext();
+
+// The texture's pixels, read back through the "gltex" -> "local" converter.
+Image readBack(const GLTextureImageRef& texture);
+
+// A local image of `format` and size whose bytes follow a pattern that
+// differs per row, column and channel.
+Image patternImage(ImageFormat format, int width, int height, int stride = 0, int seed = 0);
+
+// Whether the pixel bytes of two local images agree (padding ignored).
+bool samePixels(Image a, Image b);
