@@ -1,7 +1,6 @@
 // Scheduler step, callback timers, timer futures, contexts, duration stats.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -185,8 +184,10 @@ TEST(DurationStats, FirstWindowSilentAndCheapNamesNeverReported) {
   finishDuration("cheap", nowMicros());
   finishDuration("slow", nowMicros() - 3000);
   // The clock has millisecond steps, so the duration is 3 or 4 ms.
-  EXPECT_TRUE(std::regex_match(cap.text(), std::regex("timer: slow: [34]000 us \\(avg\\), [34]000 us \\(min\\), [34]000 us \\(max\\)\n")))
-      << cap.text();
+  const std::string line = cap.text();
+  EXPECT_TRUE(line == "timer: slow: 3000 us (avg), 3000 us (min), 3000 us (max)\n" ||
+              line == "timer: slow: 4000 us (avg), 4000 us (min), 4000 us (max)\n")
+      << line;
 }
 
 TEST(Clock, MillisecondPrecisionMicros) {
