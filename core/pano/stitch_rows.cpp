@@ -10,7 +10,7 @@ constexpr std::uint32_t kUnit = 1u << 17;  // weight 1.0 in 17-bit fixed point
 // Column c of the fade takes b with weight c x step and a with the rest; each
 // product is shifted on its own, so the sum never exceeds 255.
 template <int B>
-void crossFadeRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out,
+inline __attribute__((always_inline)) void crossFadeRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out,
                   std::int32_t columns, std::uint32_t step) {
   for (std::int32_t c = 0; c < columns; ++c) {
     const std::uint32_t wb = std::uint32_t(c) * step;
@@ -22,12 +22,20 @@ void crossFadeRow(const std::uint8_t* __restrict a, const std::uint8_t* __restri
   }
 }
 
+// The camera's own format: built for AVX2 as well, picked at load time,
+// since the baseline instruction set has no 32-bit vector multiply.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void crossFadeGrayRow(const std::uint8_t* a, const std::uint8_t* b,
+                                                                        std::uint8_t* out, std::int32_t columns,
+                                                                        std::uint32_t step) {
+  crossFadeRow<1>(a, b, out, columns, step);
+}
+
 void crossFadeRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::int32_t columns, int bpp) {
   const std::uint32_t step = kUnit / std::uint32_t(columns);
   switch (bpp) {
     case 3: crossFadeRow<3>(a, b, out, columns, step); break;
     case 4: crossFadeRow<4>(a, b, out, columns, step); break;
-    default: crossFadeRow<1>(a, b, out, columns, step); break;
+    default: crossFadeGrayRow(a, b, out, columns, step); break;
   }
 }
 

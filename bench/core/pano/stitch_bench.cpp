@@ -1,0 +1,102 @@
+// Stitching one camera frame (five 752 x 480 GRAY8 pictures, overlaps of 100)
+// on one thread, next to a memcpy of the same 1.8 MB input in the same run.
+// Prints the ratio at the end; the goal is at most 3.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/image/image_frame.h"
+#include "core/pano/cpu_blending_filter.h"
+
+namespace {
+
+constexpr int kW = 752;
+constexpr int kH = 480;
+constexpr int kPictures = 5;
+
+ImageFrame cameraFrame() {
+  ImageRegions regions;
+  for (int i = 0; i < kPictures; ++i) regions.push_back({0, i * kH, kW, kH});
+  ImageFrame f;
+  f.image = Image::create(GRAY8, kW, kPictures * kH, regions);
+  std::uint8_t* p = f.image.plane(0);
+  const int bytes = f.image.stride(0) * f.image.height();
+  for (int i = 0; i < bytes; ++i) p[i] = std::uint8_t(i * 7 + i / 4093);
+  return f;
+}
+
+std::size_t inputBytes(ImageFrame& f) { return std::size_t(f.image.stride(0)) * f.image.height(); }
+
+void BM_MemcpyInput(benchmark::State& state) {
+  ImageFrame in = cameraFrame();
+  const std::size_t bytes = inputBytes(in);
+  std::vector<std::uint8_t> out(bytes, 1);
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.image.plane(0), bytes);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+}
+BENCHMARK(BM_MemcpyInput)->Unit(benchmark::kMillisecond);
+
+void BM_StitchFrame(benchmark::State& state) {
+  ImageFrame in = cameraFrame();
+  BlendSettings s;
+  s.overlap = {100, 100, 100, 100};
+  CPUBlendingFilter filter(s);
+  ImageFrame out;
+  for (auto _ : state) {
+    if (!filter.process(in, out)) state.SkipWithError("frame skipped");
+    benchmark::DoNotOptimize(out.image.storage());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(inputBytes(in)));
+  state.counters["width"] = out.image.width();
+}
+BENCHMARK(BM_StitchFrame)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, plus the stitch-to-memcpy ratio (of the medians
+// when repetitions are asked for).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      Times& t = times_[r.run_name.function_name];
+      if (median || !t.median) t = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime(), median};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const Times copy = times_["BM_MemcpyInput"], stitch = times_["BM_StitchFrame"];
+    if (copy.real > 0 && copy.cpu > 0 && stitch.real > 0)
+      std::printf("stitch %.3f ms/frame (cpu %.3f), memcpy %.3f ms (cpu %.3f): ratio %.2f real, %.2f cpu (goal <= 3)\n",
+                  stitch.real, stitch.cpu, copy.real, copy.cpu, stitch.real / copy.real, stitch.cpu / copy.cpu);
+  }
+
+ private:
+  struct Times {
+    double real = 0, cpu = 0;
+    bool median = false;
+  };
+  std::map<std::string, Times> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
