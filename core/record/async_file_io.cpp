@@ -1,0 +1,142 @@
+#include "core/record/async_file_io.h"
+
+#include <algorithm>
+
+#include "core/async/main_tick.h"
+#include "core/record/block_transfer.h"
+
+namespace {
+// Finished file requests reach their clients on the main thread once a tick.
+const TickHookRegistration fileDelivery(TickStage::FileDelivery, [] { deliverCompletions(); });
+}  // namespace
+
+AsyncFileIO& AsyncFileIO::instance() {
+  static AsyncFileIO service;
+  return service;
+}
+
+AsyncFileIO::AsyncFileIO() = default;
+
+AsyncFileIO::~AsyncFileIO() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+int AsyncFileIO::submitRead(FileHandle file, std::uint64_t offset, std::uint8_t* buffer, std::int32_t length,
+                            std::int32_t block, std::unique_ptr<FileCompletion> completion) {
+  auto r = std::make_unique<Request>();
+  r->file = file;
+  r->offset = offset;
+  r->buffer = buffer;
+  r->length = length;
+  r->block = block;
+  r->completion = std::move(completion);
+  return submit(std::move(r));
+}
+
+int AsyncFileIO::submitWrite(FileHandle file, std::uint64_t offset, const std::uint8_t* buffer,
+                             std::int32_t length, std::int32_t block, std::unique_ptr<FileCompletion> completion) {
+  auto r = std::make_unique<Request>();
+  r->file = file;
+  r->write = true;
+  r->offset = offset;
+  // Writes only read the buffer.
+  r->buffer = const_cast<std::uint8_t*>(buffer);
+  r->length = length;
+  r->block = block;
+  r->completion = std::move(completion);
+  return submit(std::move(r));
+}
+
+int AsyncFileIO::submit(std::unique_ptr<Request> r) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const FileHandle file = r->file;
+  const bool busy = std::find(busy_.begin(), busy_.end(), file) != busy_.end();
+  if (!busy && std::find(ready_.begin(), ready_.end(), file) == ready_.end()) ready_.push_back(file);
+  const int id = nextId_++;
+  r->id = id;
+  queues_[file].push_back(std::move(r));
+  wake_.notify_one();
+  if (!workerStarted_) {
+    workerStarted_ = true;
+    worker_ = std::thread([this] { workerLoop(); });
+  }
+  return id;
+}
+
+void AsyncFileIO::workerLoop() {
+  BlockTransfer transfer;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    if (ready_.empty() || (held_ && !stop_)) {
+      // Queued transfers finish before the worker stops, so pixels handed to
+      // the service reach the disk even when the program ends.
+      if (stop_) return;
+      wake_.wait(lock);
+      continue;
+    }
+    const FileHandle file = ready_.front();
+    ready_.pop_front();
+    busy_.push_back(file);
+    auto q = queues_.find(file);
+    if (q == queues_.end()) {
+      busy_.erase(std::find(busy_.begin(), busy_.end(), file));
+      continue;
+    }
+    std::unique_ptr<Request> r = std::move(q->second.front());
+    q->second.pop_front();
+    if (q->second.empty()) queues_.erase(q);
+    const bool cancelled = cancelled_.count({file, r->id}) != 0;
+    lock.unlock();
+    if (!cancelled) {
+      const TransferResult t = r->write ? transfer.write(file, r->offset, r->buffer, r->length, r->block)
+                                        : transfer.read(file, r->offset, r->buffer, r->length, r->block);
+      r->success = t.success;
+      r->transferred = t.transferred;
+    }
+    lock.lock();
+    busy_.erase(std::find(busy_.begin(), busy_.end(), file));
+    ready_.push_back(file);
+    completed_.push_back(std::move(r));
+  }
+}
+
+void AsyncFileIO::hold(bool on) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = on;
+  }
+  wake_.notify_all();
+}
+
+void AsyncFileIO::cancel(FileHandle file, int id) { cancel(file, std::vector<int>{id}); }
+
+void AsyncFileIO::cancel(FileHandle file, const std::vector<int>& ids) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int id : ids) cancelled_.insert({file, id});
+}
+
+void AsyncFileIO::deliverCompletions() {
+  std::vector<std::unique_ptr<Request>> done;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done.swap(completed_);
+  }
+  for (auto& r : done) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto c = cancelled_.find({r->file, r->id});
+      if (c != cancelled_.end()) {
+        cancelled_.erase(c);
+        continue;
+      }
+    }
+    if (r->completion) r->completion->invoke(r->id, r->success, r->transferred);
+  }
+}
+
+void deliverCompletions() { AsyncFileIO::instance().deliverCompletions(); }

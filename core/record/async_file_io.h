@@ -1,0 +1,103 @@
+#pragma once
+// Process-wide asynchronous block file I/O. Clients queue reads and writes
+// against an open file descriptor; one worker thread transfers them, one
+// request per file at a time and in submission order per file; completions
+// run on whichever thread calls deliverCompletions (the main tick does so).
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/async/dispatch.h"
+
+using FileHandle = int;  // a POSIX file descriptor
+
+// (id, success, bytes transferred).
+using FileCompletion = Dispatch3<void, int, bool, int>;
+
+class AsyncFileIO {
+ public:
+  // Created on first use; its destructor (at exit) finishes the transfers
+  // still queued, then stops and joins the worker. Completions not yet
+  // delivered by then are dropped uncalled.
+  static AsyncFileIO& instance();
+
+  AsyncFileIO();
+  ~AsyncFileIO();
+  AsyncFileIO(const AsyncFileIO&) = delete;
+  AsyncFileIO& operator=(const AsyncFileIO&) = delete;
+
+  // Any thread. `buffer` must stay valid until the completion is delivered or
+  // dropped (completion objects usually own what owns the buffer). `block` is
+  // a power of two; every transfer moves whole blocks from `offset` on, the
+  // last partial one through a bounce block. Returns the request id (from 1).
+  int submitRead(FileHandle file, std::uint64_t offset, std::uint8_t* buffer, std::int32_t length,
+                 std::int32_t block, std::unique_ptr<FileCompletion> completion);
+  int submitWrite(FileHandle file, std::uint64_t offset, const std::uint8_t* buffer, std::int32_t length,
+                  std::int32_t block, std::unique_ptr<FileCompletion> completion);
+  // Any thread: the completions of these requests are never called; queued
+  // ones are not transferred.
+  void cancel(FileHandle file, int id);
+  void cancel(FileHandle file, const std::vector<int>& ids);
+  // Runs the completions of finished, uncancelled requests on the calling
+  // thread, never under the service's lock.
+  void deliverCompletions();
+
+  // Holds the worker before its next transfer while set: a disk that does not
+  // keep up, on demand (back-pressure tests and benchmarks).
+  void hold(bool on);
+
+ private:
+  struct Request {
+    FileHandle file = -1;
+    int id = 0;
+    bool write = false;
+    std::uint64_t offset = 0;
+    std::uint8_t* buffer = nullptr;
+    std::int32_t length = 0;
+    std::int32_t block = 1;
+    std::unique_ptr<FileCompletion> completion;
+    bool success = false;
+    std::int32_t transferred = 0;
+  };
+
+  int submit(std::unique_ptr<Request> r);
+  void workerLoop();
+
+  std::mutex mutex_;  // guards every field below
+  std::condition_variable wake_;
+  std::map<FileHandle, std::deque<std::unique_ptr<Request>>> queues_;
+  std::deque<FileHandle> ready_;
+  std::vector<FileHandle> busy_;
+  std::set<std::pair<FileHandle, int>> cancelled_;
+  std::vector<std::unique_ptr<Request>> completed_;
+  int nextId_ = 1;
+  bool workerStarted_ = false;
+  bool stop_ = false;
+  bool held_ = false;
+  std::thread worker_;
+};
+
+// The same operations on the process-wide service, with a callable completion.
+template <class F>
+int submitRead(FileHandle file, std::uint64_t offset, std::uint8_t* buffer, std::int32_t length,
+               std::int32_t block, F completion) {
+  return AsyncFileIO::instance().submitRead(
+      file, offset, buffer, length, block,
+      std::make_unique<Dispatch3_<void, int, bool, int, F>>(std::move(completion)));
+}
+template <class F>
+int submitWrite(FileHandle file, std::uint64_t offset, const std::uint8_t* buffer, std::int32_t length,
+                std::int32_t block, F completion) {
+  return AsyncFileIO::instance().submitWrite(
+      file, offset, buffer, length, block,
+      std::make_unique<Dispatch3_<void, int, bool, int, F>>(std::move(completion)));
+}
+void deliverCompletions();

@@ -1,0 +1,121 @@
+#include "core/record/block_transfer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool isDirect(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_DIRECT);
+}
+
+// The file system refused a direct transfer (alignment it cannot serve):
+// from now on this descriptor uses the page cache.
+void dropDirect(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+}
+
+long long plainMove(bool write, int fd, std::uint64_t offset, std::uint8_t* buffer, std::size_t bytes) {
+  std::size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = write ? ::pwrite(fd, buffer + done, bytes - done, off_t(offset + done))
+                            : ::pread(fd, buffer + done, bytes - done, off_t(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;  // end of file (reads)
+    done += std::size_t(n);
+  }
+  return static_cast<long long>(done);
+}
+
+// Direct where the file system takes it, ordinary where it refuses.
+long long moveAt(bool write, int fd, std::uint64_t offset, std::uint8_t* buffer, std::size_t bytes) {
+  long long n = plainMove(write, fd, offset, buffer, bytes);
+  if (n < 0 && errno == EINVAL && isDirect(fd)) {
+    dropDirect(fd);
+    n = plainMove(write, fd, offset, buffer, bytes);
+  }
+  return n;
+}
+
+bool aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kPlaneAlignment == 0; }
+
+}  // namespace
+
+std::uint8_t* BlockTransfer::scratch(PlaneBlock& block, std::size_t& capacity, std::size_t bytes) {
+  if (capacity < bytes) {
+    block.reset(allocatePlane(bytes));
+    capacity = bytes;
+  }
+  return block.get();
+}
+
+long long BlockTransfer::move(bool write, int fd, std::uint64_t offset, std::uint8_t* buffer, std::size_t bytes) {
+  if (bytes == 0) return 0;
+  if (aligned(buffer) || !isDirect(fd)) return moveAt(write, fd, offset, buffer, bytes);
+  std::uint8_t* stage = scratch(staging_, stagingSize_, bytes);
+  if (write) std::memcpy(stage, buffer, bytes);
+  const long long n = moveAt(write, fd, offset, stage, bytes);
+  if (!write && n > 0) std::memcpy(buffer, stage, std::size_t(n));
+  return n;
+}
+
+TransferResult BlockTransfer::read(int fd, std::uint64_t offset, std::uint8_t* buffer, std::int32_t length,
+                                   std::int32_t block) {
+  TransferResult r;
+  if (length < 0 || block <= 0) return r;
+  const std::int32_t whole = length / block * block;
+  const long long n = move(false, fd, offset, buffer, std::size_t(whole));
+  if (n < 0) return r;
+  r.transferred = std::int32_t(n);
+  const std::int32_t rest = length - whole;
+  if (rest > 0) {
+    std::uint8_t* b = scratch(bounce_, bounceSize_, std::size_t(block));
+    const long long m = moveAt(false, fd, offset + std::uint64_t(whole), b, std::size_t(block));
+    if (m < 0) return r;
+    // A file that ends early leaves the rest of the client's buffer as it was.
+    std::memcpy(buffer + whole, b, std::size_t(m < rest ? m : rest));
+    r.transferred += std::int32_t(m);
+  }
+  r.success = true;
+  return r;
+}
+
+TransferResult BlockTransfer::write(int fd, std::uint64_t offset, const std::uint8_t* buffer, std::int32_t length,
+                                    std::int32_t block) {
+  TransferResult r;
+  if (length < 0 || block <= 0) return r;
+  const std::int32_t whole = length / block * block;
+  // Direct writes never modify the client's memory; the cast only shares the
+  // read and write paths.
+  const long long n = move(true, fd, offset, const_cast<std::uint8_t*>(buffer), std::size_t(whole));
+  if (n < whole) return r;
+  r.transferred = std::int32_t(n);
+  const std::int32_t rest = length - whole;
+  if (rest > 0) {
+    std::uint8_t* b = scratch(bounce_, bounceSize_, std::size_t(block));
+    std::memcpy(b, buffer + whole, std::size_t(rest));
+    // The tail of the block has no meaning; zeros keep stale pixels of other
+    // frames out of the file.
+    std::memset(b + rest, 0, std::size_t(block - rest));
+    const long long m = moveAt(true, fd, offset + std::uint64_t(whole), b, std::size_t(block));
+    if (m < block) return r;
+    r.transferred += std::int32_t(m);
+  }
+  r.success = true;
+  return r;
+}
+
+bool writeAllAt(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t bytes) {
+  const std::size_t rounded = (bytes + kPlaneAlignment - 1) / kPlaneAlignment * kPlaneAlignment;
+  PlaneBlock b(allocatePlane(rounded));
+  std::memcpy(b.get(), data, bytes);
+  return moveAt(true, fd, offset, b.get(), bytes) == static_cast<long long>(bytes);
+}

@@ -1,0 +1,50 @@
+#include "core/record/record_track_impl.h"
+
+#include <sstream>
+
+#include "core/async/function_future.h"
+#include "core/record/sqlite_connection.h"
+
+RecordTrackImpl::RecordTrackImpl(std::string dataType, std::string trackType, Future_<std::string> name)
+    : dataType_(std::move(dataType)), trackType_(std::move(trackType)), name_(std::move(name)) {}
+
+RecordTrackImpl::~RecordTrackImpl() { sourceWatch_.clear(); }
+
+void RecordTrackImpl::setSource(Future_<ImageFrame> source) {
+  sourceWatch_.clear();
+  source_ = std::move(source);
+  if (source_) sourceWatch_ = functionFuture({source_}, [this] { onFrame(); }, false);
+}
+
+void RecordTrackImpl::onFrame() {
+  if (!ops_ || !owner_ || !source_.isReady()) return;
+  const ImageFrame& frame = source_.value();
+  try {
+    ops_->write(ops_->indexOf(frame), frame);
+  } catch (const sqlite_error&) {
+    // Already on the error stream; a full disk must not end the program,
+    // and the disk-space guard stops the take.
+  }
+}
+
+UID RecordTrackImpl::trackUid(const UID& take, const std::string& dataType, const std::string& trackType,
+                              const Future_<std::string>& name) {
+  std::ostringstream text;
+  text << take << dataType << trackType;
+  if (name.isReady()) text << name.value();
+  return UID::fromText(text.str());
+}
+
+void RecordTrackImpl::start(const UID& take, const std::string& takeName, const std::string& format) {
+  ops_.reset();
+  std::unique_ptr<RecordOps> ops = RecordOpsFactory::lookup(format, dataType_);
+  if (!ops) return;
+  RecordTrackInfo info;
+  info.track_uid = trackUid(take, dataType_, trackType_, name_);
+  info.take_uid = take;
+  info.take_name = takeName;
+  info.data_type = dataType_;
+  info.track_type = trackType_;
+  info.track_name = name_.isReady() ? name_.value() : std::string();
+  if (ops->open(info, true)) ops_ = std::move(ops);
+}

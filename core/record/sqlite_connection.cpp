@@ -1,0 +1,45 @@
+#include "core/record/sqlite_connection.h"
+
+#include <iostream>
+
+#include "core/record/sqlite_statement.h"
+
+void throwSqlite(int code, const std::string& message) {
+  std::cerr << "sqlite error: " << code << ": " << message << std::endl;
+  throw sqlite_error(code, message);
+}
+
+void checkSqlite(sqlite3* db, int rc) {
+  if (rc == SQLITE_OK) return;
+  throwSqlite(rc, db ? sqlite3_errmsg(db) : "db n/a");
+}
+
+SqliteConnection::SqliteConnection(const std::string& path, bool create) {
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db_ ? sqlite3_errmsg(db_) : "db n/a";
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throwSqlite(rc, message);
+  }
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+
+void SqliteConnection::exec(const std::string& sql) {
+  Statement s(db_, sql);
+  s.execute();
+}
+
+bool SqliteConnection::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+bool SqliteConnection::hasSchemaEntry(const char* type, const std::string& name) {
+  Statement s(db_, "select count(*) from sqlite_master where type=? and name=?;");
+  s.bind(std::string(type)).bind(name).execute();
+  return s.next() && s.int64At(0) > 0;
+}
+
+bool SqliteConnection::hasTable(const std::string& name) { return hasSchemaEntry("table", name); }
+
+bool SqliteConnection::hasIndex(const std::string& name) { return hasSchemaEntry("index", name); }

@@ -1,0 +1,45 @@
+#pragma once
+// A small RAII layer over SQLite's C interface: the connection, and the
+// error rule shared by every call (a non-zero result code writes
+// "sqlite error: " code ": " message and throws sqlite_error).
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+
+class sqlite_error : public std::runtime_error {
+ public:
+  sqlite_error(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Throws for a non-zero `rc`, with the connection's message ("db n/a" without
+// a connection).
+void checkSqlite(sqlite3* db, int rc);
+[[noreturn]] void throwSqlite(int code, const std::string& message);
+
+class SqliteConnection {
+ public:
+  // Opens an existing database for reading and writing (read-only when the
+  // file does not allow writing); `create` also creates a missing file.
+  // Throws sqlite_error.
+  SqliteConnection(const std::string& path, bool create);
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  sqlite3* handle() const { return db_; }
+  // Runs one statement that returns no rows the caller needs.
+  void exec(const std::string& sql);
+  bool readOnly() const;
+  bool hasTable(const std::string& name);
+  bool hasIndex(const std::string& name);
+
+ private:
+  bool hasSchemaEntry(const char* type, const std::string& name);
+  sqlite3* db_ = nullptr;
+};

@@ -1,0 +1,237 @@
+#include "core/record/track_file.h"
+
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+
+#include "core/record/aux_file.h"
+#include "core/record/file_system.h"
+#include "core/record/track_paths.h"
+
+namespace {
+
+// Every open TrackFile; deliberately never destroyed, so that completions
+// released during process exit still find it.
+std::vector<TrackFile*>& openFiles() {
+  static auto* files = new std::vector<TrackFile*>;
+  return *files;
+}
+
+std::function<void(const std::string&)>& createdHook() {
+  static auto* hook = new std::function<void(const std::string&)>;
+  return *hook;
+}
+
+const char kInsertTrackInfoSql[] =
+    "insert into track_info (track_uid,format,take_uid,take_name,data_type,track_type,track_name) values "
+    "(?,?,?,?,?,?,?);";
+const char kSelectTrackInfoSql[] =
+    "select track_uid,format,take_uid,take_name,data_type,track_type,track_name from track_info;";
+const char kUpdateTakeNameSql[] = "update track_info set take_name = ?;";
+
+bool unsetUID(const UID& u) {
+  for (int i = 0; i < 4; ++i)
+    if (u.word(i) == 0xFFFFFFFFu) return true;
+  return false;
+}
+
+void reportUnusable(const std::string& path, const std::string& why) {
+  std::cerr << "Failed opening " << path << ": " << why << std::endl;
+}
+
+// Reads the first track_info row; false when the file carries no usable
+// description.
+bool readDescription(TrackFile& f) {
+  SqliteConnection& db = *f.connection();
+  if (!db.hasTable("track_info") || !db.hasTable("data")) {
+    reportUnusable(f.info().fn, "not a track file (missing tables)");
+    return false;
+  }
+  Statement& s = f.statement(kSelectTrackInfoSql).execute();
+  if (!s.next()) {
+    reportUnusable(f.info().fn, "no track description");
+    return false;
+  }
+  RecordTrackInfo& i = f.info();
+  i.track_uid = UID::parse(s.textAt(0));
+  i.format = s.textAt(1);
+  i.take_uid = UID::parse(s.textAt(2));
+  i.take_name = s.textAt(3);
+  i.data_type = s.textAt(4);
+  i.track_type = s.textAt(5);
+  i.track_name = s.textAt(6);
+  s.reset();
+  if (unsetUID(i.track_uid) || unsetUID(i.take_uid)) {
+    reportUnusable(i.fn, "track description without identifiers");
+    return false;
+  }
+  return true;
+}
+
+// A take that was never closed by the recorder (killed, or recorded by an
+// older program) gets its index when first read, if the file can be written.
+void ensureIndex(TrackFile& f) {
+  SqliteConnection& db = *f.connection();
+  if (db.readOnly() || db.hasIndex(kDataIndexName)) return;
+  db.exec(kDataIndexSql);
+}
+
+}  // namespace
+
+TrackFile::TrackFile(std::string path) { info_.fn = std::move(path); }
+
+TrackFile::~TrackFile() { close(); }
+
+Statement& TrackFile::statement(const std::string& sql) {
+  if (!db_) throwSqlite(SQLITE_MISUSE, "db n/a");
+  for (auto& s : statements_)
+    if (s.first == sql) return s.second->reset();
+  statements_.emplace_back(sql, std::make_unique<Statement>(db_->handle(), sql));
+  return *statements_.back().second;
+}
+
+AuxFileRecord& TrackFile::auxFile(int number, bool create) {
+  auto it = aux_.find(number);
+  // A reader's failed open does not stop a writer from creating the file.
+  if (it != aux_.end() && (it->second.fd >= 0 || !create)) return it->second;
+  return aux_[number] = openAuxFile(auxPath(info_.fn, number), info_.track_uid, create);
+}
+
+bool TrackFile::openDatabase(bool create) {
+  closeDatabase();
+  info_.created = fileCreationTime(info_.fn);
+  try {
+    db_ = std::make_unique<SqliteConnection>(info_.fn, create);
+    if (create) db_->exec(kTrackInfoSchemaSql);
+    db_->exec(kSynchronousOffSql);
+  } catch (const sqlite_error& e) {
+    reportUnusable(info_.fn, e.what());
+    closeDatabase();
+    return false;
+  }
+  return true;
+}
+
+void TrackFile::closeDatabase() {
+  if (db_ && indexOnClose_) {
+    try {
+      db_->exec(kDataIndexSql);
+    } catch (const sqlite_error&) {
+      // Reported by the error rule; the take stays readable without it.
+    }
+    indexOnClose_ = false;
+  }
+  statements_.clear();
+  db_.reset();
+}
+
+void TrackFile::close() {
+  closeDatabase();
+  for (auto& a : aux_) closeAuxFile(a.second);
+  aux_.clear();
+}
+
+TrackFileRef::TrackFileRef(TrackFile* f) : f_(f) {
+  if (!f_) return;
+  if (f_->refs_++ == 0) openFiles().push_back(f_);
+}
+
+TrackFileRef::~TrackFileRef() {
+  if (!f_ || --f_->refs_ > 0) return;
+  auto& files = openFiles();
+  files.erase(std::remove(files.begin(), files.end(), f_), files.end());
+  delete f_;
+}
+
+TrackFileRef openForWrite(const RecordTrackInfo& info) {
+  RecordTrackInfo copy = info;
+  copy.fn = trackPath(info);
+  TrackFileRef f(new TrackFile(copy.fn));
+  if (!f->openDatabase(true)) return f;
+  copy.created = std::int64_t(std::time(nullptr));
+  f->info() = copy;
+  try {
+    f->statement(kInsertTrackInfoSql)
+        .bind(copy.track_uid.toString())
+        .bind(copy.format)
+        .bind(copy.take_uid.toString())
+        .bind(copy.take_name)
+        .bind(copy.data_type)
+        .bind(copy.track_type)
+        .bind(copy.track_name)
+        .execute();
+  } catch (const sqlite_error&) {
+    f->closeDatabase();
+    return f;
+  }
+  if (createdHook()) createdHook()(copy.fn);
+  return f;
+}
+
+TrackFileRef openForRead(const std::string& path) {
+  for (TrackFile* f : openFiles())
+    if (f->info().fn == path) return TrackFileRef(f);
+  TrackFileRef f(new TrackFile(path));
+  if (!f->openDatabase(false)) return f;
+  try {
+    if (!readDescription(*f)) {
+      f->close();
+      return f;
+    }
+    ensureIndex(*f);
+  } catch (const sqlite_error& e) {
+    reportUnusable(path, e.what());
+    f->close();
+  }
+  return f;
+}
+
+bool renameTrackFile(TrackFile& file, const std::string& newTakeName) {
+  if (!file.connected()) return false;
+  RecordTrackInfo& info = file.info();
+  const std::string oldName = info.take_name;
+  try {
+    file.statement(kUpdateTakeNameSql).bind(newTakeName).execute();
+  } catch (const sqlite_error&) {
+    return false;
+  }
+  info.take_name = newTakeName;
+  const std::string oldPath = info.fn;
+  const std::string newPath = trackPath(info);
+  // The database moves closed, so that its journal always sits beside it.
+  file.closeDatabase();
+  std::vector<std::pair<std::string, std::string>> moved;
+  bool ok = moveFile(oldPath, newPath);
+  if (ok) moved.emplace_back(oldPath, newPath);
+  for (int n = 0; ok && isNonDirectory(auxPath(oldPath, n)); ++n) {
+    ok = moveFile(auxPath(oldPath, n), auxPath(newPath, n));
+    if (ok) moved.emplace_back(auxPath(oldPath, n), auxPath(newPath, n));
+  }
+  if (ok) {
+    info.fn = newPath;
+  } else {
+    // Half a renamed track would no longer play: put back what moved.
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) moveFile(it->second, it->first);
+    info.take_name = oldName;
+  }
+  if (file.openDatabase(false) && !ok) {
+    try {
+      file.statement(kUpdateTakeNameSql).bind(oldName).execute();
+    } catch (const sqlite_error&) {
+    }
+  }
+  return ok;
+}
+
+bool deleteTrackFiles(TrackFile& file) {
+  // Open connections (a playback of this take) keep working on the unlinked
+  // files until they close.
+  const std::string path = file.info().fn;
+  if (!removeFile(path)) return false;
+  removeFile(path + "-journal");
+  for (int n = 0; isNonDirectory(auxPath(path, n)); ++n)
+    if (!removeFile(auxPath(path, n))) return false;
+  return true;
+}
+
+void setTrackFileCreatedHook(std::function<void(const std::string&)> hook) { createdHook() = std::move(hook); }

@@ -1,0 +1,124 @@
+#pragma once
+// The open files of one track: its SQLite database (track_info and data
+// tables) with a statement cache, and its aux (pixel) files. One TrackFile
+// per open path, shared through counted TrackFileRef handles; the last
+// release closes it. Main thread only: counts and caches are not locked.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/record/async_file_io.h"
+#include "core/record/record_track_info.h"
+#include "core/record/sqlite_connection.h"
+#include "core/record/sqlite_statement.h"
+
+// Schema, run verbatim.
+inline constexpr const char kTrackInfoSchemaSql[] =
+    "create table if not exists track_info (track_uid text,format text,take_uid text,take_name text,data_type "
+    "text,track_type text,track_name text);";
+inline constexpr const char kDataSchemaSql[] =
+    "create table if not exists data (track_uid blob, frame_index int8, data blob, aux_index int, aux_offset "
+    "int8);";
+inline constexpr const char kSynchronousOffSql[] = "PRAGMA synchronous=OFF;";
+// Makes the lookups by (track, frame index) logarithmic. Readers that do not
+// know it are unaffected; it is built when the recorder closes a take, or
+// when a take without it is first opened for reading, never while writing.
+inline constexpr const char kDataIndexName[] = "data_track_uid_frame_index";
+inline constexpr const char kDataIndexSql[] =
+    "create index if not exists data_track_uid_frame_index on data (track_uid, frame_index);";
+
+// Aux files: a 512-byte header, then pixel blocks of 16384 bytes.
+constexpr std::uint64_t kAuxHeaderSize = 512;
+constexpr std::int32_t kAuxBlockSize = 16384;
+extern const std::uint8_t kAuxMagic[16];
+
+struct AuxFileRecord {
+  FileHandle fd = -1;         // -1 when opening failed: transfers then fail
+  std::uint64_t end = 0;      // where the next frame's pixels go
+};
+
+class TrackFile {
+ public:
+  explicit TrackFile(std::string path);
+  ~TrackFile();
+  TrackFile(const TrackFile&) = delete;
+  TrackFile& operator=(const TrackFile&) = delete;
+
+  const RecordTrackInfo& info() const { return info_; }
+  RecordTrackInfo& info() { return info_; }
+  bool connected() const { return db_ != nullptr; }
+  SqliteConnection* connection() const { return db_.get(); }
+
+  // The cached statement for exactly this text, reset for a new execution
+  // (prepared on first use). Throws sqlite_error.
+  Statement& statement(const std::string& sql);
+  // Aux file `number`, opened on first use; writers create it (with its
+  // header), readers never do (numbers read from a file are outside input).
+  AuxFileRecord& auxFile(int number, bool create);
+
+  // Builds the data index at the last release (a take closed by the recorder).
+  void indexOnClose() { indexOnClose_ = true; }
+
+  // Opens the database at info().fn: false (with "Failed opening ..." on the
+  // error stream) when it cannot be used; the object then has no connection.
+  bool openDatabase(bool create);
+  // Statements finalized, connection closed; aux files stay open.
+  void closeDatabase();
+  // closeDatabase, and the aux files closed too.
+  void close();
+
+ private:
+  friend class TrackFileRef;
+  int refs_ = 0;
+  RecordTrackInfo info_;
+  std::unique_ptr<SqliteConnection> db_;
+  std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
+  std::map<int, AuxFileRecord> aux_;
+  bool indexOnClose_ = false;
+};
+
+// Counted handle; the last release closes the file and forgets it.
+class TrackFileRef {
+ public:
+  TrackFileRef() = default;
+  explicit TrackFileRef(TrackFile* f);
+  TrackFileRef(const TrackFileRef& o) : TrackFileRef(o.f_) {}
+  TrackFileRef(TrackFileRef&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
+  TrackFileRef& operator=(TrackFileRef o) noexcept {
+    std::swap(f_, o.f_);
+    return *this;
+  }
+  ~TrackFileRef();
+
+  TrackFile* get() const { return f_; }
+  TrackFile* operator->() const { return f_; }
+  TrackFile& operator*() const { return *f_; }
+  explicit operator bool() const { return f_ != nullptr; }
+  void reset() { TrackFileRef().swapWith(*this); }
+
+ private:
+  void swapWith(TrackFileRef& o) { std::swap(f_, o.f_); }
+  TrackFile* f_ = nullptr;
+};
+
+// Creates the track's database at trackPath(info), stores the description
+// (fn = that path, created = now) and tells the catalogue. The result may
+// have no connection.
+TrackFileRef openForWrite(const RecordTrackInfo& info);
+// Shares the open file of this path, or opens it and reads its description.
+// A file that is no database, lacks its tables or carries no valid
+// description has no connection (and says why on the error stream).
+TrackFileRef openForRead(const std::string& path);
+
+// The take operations on one track: true on success.
+bool renameTrackFile(TrackFile& file, const std::string& newTakeName);
+bool deleteTrackFiles(TrackFile& file);
+
+// Called with the path of each track file the recorder creates (the
+// catalogue listens while it exists).
+void setTrackFileCreatedHook(std::function<void(const std::string&)> hook);

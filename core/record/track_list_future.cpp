@@ -1,0 +1,125 @@
+#include "core/record/track_list_future.h"
+
+#include <algorithm>
+
+#include "core/async/scheduler.h"
+#include "core/record/recordings_dir.h"
+#include "core/record/track_file.h"
+
+namespace {
+
+constexpr int kEntriesPerPoll = 5;
+
+// Never destroyed: it may outlive the scheduler's own statics at exit.
+FutureHandle& catalogue() {
+  static auto* handle = new FutureHandle;
+  return *handle;
+}
+
+bool isTrackFileName(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && name.compare(dot + 1, std::string::npos, "rec") == 0;
+}
+
+}  // namespace
+
+TrackListFutureImpl::TrackListFutureImpl(std::string dir) : dir_(std::move(dir)) {
+  dirHandle_ = ::opendir(dir_.c_str());
+  if (dirHandle_) startPolling(this);
+}
+
+TrackListFutureImpl::~TrackListFutureImpl() {
+  if (dirHandle_) ::closedir(dirHandle_);
+}
+
+void TrackListFutureImpl::endEnumeration() {
+  if (dirHandle_) ::closedir(dirHandle_);
+  dirHandle_ = nullptr;
+  stopPolling(this);
+}
+
+void TrackListFutureImpl::poll() {
+  FutureHandle self = FutureHandle::share(this);
+  for (int i = 0; i < kEntriesPerPoll && dirHandle_; ++i) {
+    const dirent* e = ::readdir(dirHandle_);
+    if (!e) {
+      endEnumeration();
+      break;
+    }
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (isTrackFileName(name)) addTrackFile(dir_ + "/" + name);
+  }
+  notifyIfChanged();
+}
+
+void TrackListFutureImpl::stop() { endEnumeration(); }
+
+void TrackListFutureImpl::notifyIfChanged() {
+  if (version_ == notified_) return;
+  notified_ = version_;
+  notifyListeners(this);
+}
+
+void TrackListFutureImpl::addTrackFile(const std::string& path) {
+  auto entry = std::find_if(tracks_.begin(), tracks_.end(), [&](const RecordTrackInfo& t) { return t.fn == path; });
+  TrackFileRef f = openForRead(path);
+  if (!f->connected()) return;
+  if (entry != tracks_.end()) {
+    *entry = f->info();
+  } else {
+    tracks_.push_back(f->info());
+  }
+  ++version_;
+}
+
+bool TrackListFutureImpl::renameTake(const UID& take, const std::string& newName) {
+  bool ok = true;
+  for (RecordTrackInfo& t : tracks_) {
+    if (t.take_uid != take) continue;
+    TrackFileRef f = openForRead(t.fn);
+    if (!renameTrackFile(*f, newName)) ok = false;
+    if (f->info().track_uid == t.track_uid) t = f->info();
+  }
+  ++version_;
+  FutureHandle self = FutureHandle::share(this);
+  notifyIfChanged();
+  return ok;
+}
+
+bool TrackListFutureImpl::deleteTake(const UID& take) {
+  bool ok = true;
+  for (auto it = tracks_.begin(); it != tracks_.end();) {
+    if (it->take_uid != take) {
+      ++it;
+      continue;
+    }
+    TrackFileRef f = openForRead(it->fn);
+    if (!deleteTrackFiles(*f)) ok = false;
+    it = tracks_.erase(it);
+  }
+  ++version_;
+  FutureHandle self = FutureHandle::share(this);
+  notifyIfChanged();
+  return ok;
+}
+
+TrackListFutureImpl* existingTrackCatalogue() { return static_cast<TrackListFutureImpl*>(catalogue().get()); }
+
+TrackListFutureImpl* trackCatalogueImpl() {
+  const std::string dir = recordingsDir();
+  TrackListFutureImpl* current = existingTrackCatalogue();
+  if (!current || current->directory() != dir) {
+    catalogue() = FutureHandle::adopt(new TrackListFutureImpl(dir));
+    setTrackFileCreatedHook([](const std::string& path) {
+      TrackListFutureImpl* c = existingTrackCatalogue();
+      if (!c || path.compare(0, c->directory().size() + 1, c->directory() + "/") != 0) return;
+      c->addTrackFile(path);
+      FutureHandle self = FutureHandle::share(c);
+      c->notifyIfChanged();
+    });
+  }
+  return existingTrackCatalogue();
+}
+
+Future_<TrackList> trackCatalogue() { return Future_<TrackList>::share(trackCatalogueImpl()); }

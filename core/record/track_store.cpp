@@ -1,0 +1,173 @@
+#include "core/record/track_store.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "core/record/async_file_io.h"
+#include "core/record/record_stats.h"
+
+namespace {
+
+const char kInsertSql[] =
+    "insert into data (track_uid, frame_index, data, aux_index, aux_offset) values (?,?,?,?,?);";
+const char kMaxAtOrBeforeSql[] = "select max(frame_index) from data where track_uid=? and frame_index<=? limit 1;";
+const char kRowFullSql[] =
+    "select track_uid,frame_index,data,aux_index,aux_offset from data where track_uid=? and frame_index=? limit 1;";
+const char kMinAfterSql[] = "select min(frame_index) from data where track_uid=? and frame_index>? limit 1;";
+const char kRowShortSql[] = "select data,aux_index,aux_offset from data where track_uid=? and frame_index=? limit 1;";
+const char kRangeSql[] = "select min(frame_index),max(frame_index) from data where track_uid=?;";
+const char kListSql[] = "select frame_index from data where track_uid=? order by frame_index asc;";
+
+std::uint64_t roundUpToBlock(std::uint64_t n) {
+  return (n + kAuxBlockSize - 1) / kAuxBlockSize * kAuxBlockSize;
+}
+
+// A single aggregate value; NULL (no frame) reads as 0.
+std::int64_t singleValue(Statement& s) { return s.next() ? s.int64At(0) : 0; }
+
+}  // namespace
+
+TrackStore::TrackStore() : pending_(std::make_shared<Pending>()) {}
+
+TrackStore::~TrackStore() {
+  for (const auto& r : pending_->reads) AsyncFileIO::instance().cancel(r.first, r.second);
+  pending_->reads.clear();
+}
+
+bool TrackStore::open(const RecordTrackInfo& info, bool write) {
+  info_ = info;
+  info_.format = kRawFormat;
+  file_ = write ? openForWrite(info_) : openForRead(info_.fn);
+  if (!file_->connected()) {
+    file_.reset();
+    return false;
+  }
+  if (write) {
+    try {
+      file_->connection()->exec(kDataSchemaSql);
+    } catch (const sqlite_error&) {
+      file_.reset();
+      return false;
+    }
+    file_->indexOnClose();
+  }
+  info_ = file_->info();
+  return true;
+}
+
+TrackFile& TrackStore::bound() const {
+  if (!file_) throwSqlite(SQLITE_MISUSE, "db n/a");
+  return *file_;
+}
+
+void TrackStore::bindUid(Statement& s) { s.bindBlob(info_.track_uid.bytes().data(), 16); }
+
+void TrackStore::insert(std::int64_t index, const SerializeBuffer& blob, AuxLocation aux) {
+  Statement& s = bound().statement(kInsertSql);
+  bindUid(s);
+  s.bind(index).bindBlob(blob.bytes().data(), blob.size()).bind(aux.number).bind(aux.offset).execute();
+}
+
+void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blob, const std::uint8_t* pixels,
+                                  std::int32_t size, std::shared_ptr<const void> keep) {
+  AuxFileRecord& aux = bound().auxFile(0, true);
+  const std::uint64_t offset = aux.end;
+  insert(index, blob, AuxLocation{0, std::int64_t(offset)});
+  meter_.add(std::uint64_t(size));
+  std::shared_ptr<Pending> pending = pending_;
+  TrackFileRef holder = file_;
+  const int id = submitWrite(aux.fd, offset, pixels, size, kAuxBlockSize,
+                             [pending, holder, keep](int id, bool, int) {
+                               auto& w = pending->writes;
+                               w.erase(std::remove(w.begin(), w.end(), id), w.end());
+                             });
+  aux.end = std::max(aux.end, offset + roundUpToBlock(std::uint64_t(size)));
+  pending_->writes.push_back(id);
+}
+
+void TrackStore::publishFigures(std::int32_t limit) {
+  publishTrackStatistics(info_.take_uid, info_.track_uid, meter_.total(), pendingWrites(), drops_);
+  meter_.report(pendingWrites(), limit, drops_);
+}
+
+bool TrackStore::lastAtOrBefore(std::int64_t time, FrameRow& row) {
+  Statement& m = bound().statement(kMaxAtOrBeforeSql);
+  bindUid(m);
+  const std::int64_t found = singleValue(m.bind(time).execute());
+  m.reset();
+  return rowAt(found, row, true);
+}
+
+std::int64_t TrackStore::firstAfter(std::int64_t index) {
+  Statement& s = bound().statement(kMinAfterSql);
+  bindUid(s);
+  const std::int64_t next = singleValue(s.bind(index).execute());
+  s.reset();
+  return next == 0 ? -1 : next;
+}
+
+bool TrackStore::rowAt(std::int64_t index, FrameRow& row, bool fiveColumns) {
+  Statement& s = bound().statement(fiveColumns ? kRowFullSql : kRowShortSql);
+  bindUid(s);
+  s.bind(index).execute();
+  const bool found = s.next();
+  if (found) {
+    const int c = fiveColumns ? 2 : 0;
+    const auto blob = s.blobAt(c);
+    row.index = index;
+    row.blob = SerializeBuffer(blob.first, blob.second);
+    row.aux.number = s.isNull(c + 1) ? -1 : s.int32At(c + 1);
+    row.aux.offset = s.int64At(c + 2);
+  }
+  s.reset();
+  return found;
+}
+
+bool TrackStore::indexRange(std::int64_t& smallest, std::int64_t& largest) {
+  Statement& s = bound().statement(kRangeSql);
+  bindUid(s);
+  s.execute();
+  smallest = largest = 0;
+  if (s.next()) {
+    smallest = s.int64At(0);
+    largest = s.int64At(1);
+  }
+  s.reset();
+  std::cerr << "minMaxFrameIndex: track_uid = " << info_.track_uid << ", min = " << smallest
+            << ", max = " << largest << std::endl;
+  return true;
+}
+
+void TrackStore::listIndices(std::vector<std::int64_t>& out) {
+  out.clear();
+  Statement& s = bound().statement(kListSql);
+  bindUid(s);
+  s.execute();
+  while (s.next()) out.push_back(s.int64At(0));
+  s.reset();
+}
+
+void TrackStore::readForPublish(AuxLocation aux, std::uint8_t* buffer, std::int32_t size,
+                                std::function<void()> done) {
+  auto& reads = pending_->reads;
+  while (reads.size() >= 2) {
+    AsyncFileIO::instance().cancel(reads.back().first, reads.back().second);
+    reads.pop_back();
+  }
+  std::shared_ptr<Pending> pending = pending_;
+  const FileHandle fd = bound().auxFile(aux.number, false).fd;
+  const int id = submitAuxRead(file_, aux, buffer, size, [pending, fd, done = std::move(done)](int id) {
+    auto& r = pending->reads;
+    r.erase(std::remove(r.begin(), r.end(), std::make_pair(fd, id)), r.end());
+    done();
+  });
+  reads.emplace_back(fd, id);
+}
+
+int submitAuxRead(const TrackFileRef& file, AuxLocation aux, std::uint8_t* buffer, std::int32_t size,
+                  std::function<void(int)> done) {
+  const FileHandle fd = file->auxFile(aux.number, false).fd;
+  TrackFileRef holder = file;
+  return submitRead(fd, std::uint64_t(aux.offset), buffer, size, kAuxBlockSize,
+                    [holder, done = std::move(done)](int id, bool, int) { done(id); });
+}

@@ -1,0 +1,143 @@
+// Block file I/O: block arithmetic, direct and cached files, per-file order,
+// cancel and delivery.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/image/plane_memory.h"
+#include "core/record/async_file_io.h"
+#include "core/record/aux_file.h"
+#include "tests/core/record/record_fixtures.h"
+#include "tests/support/pump.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+struct Done {
+  int calls = 0;
+  bool success = false;
+  int transferred = -1;
+};
+
+struct Fd {
+  explicit Fd(const std::string& path, int flags = 0) : fd(::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644)) {}
+  ~Fd() { if (fd >= 0) ::close(fd); }
+  int fd;
+};
+
+std::vector<std::uint8_t> pattern(std::size_t n, int seed) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = std::uint8_t(i * 31 + i / 4096 + seed);
+  return v;
+}
+
+int writeAndWait(int fd, std::uint64_t offset, const std::uint8_t* data, int length, int block, Done& done) {
+  const int id = submitWrite(fd, offset, data, length, block, [&done](int, bool ok, int n) {
+    ++done.calls;
+    done.success = ok;
+    done.transferred = n;
+  });
+  EXPECT_TRUE(tickUntil([&] { return done.calls > 0; }));
+  return id;
+}
+
+}  // namespace
+
+// Whole blocks go straight from the buffer, the rest through one full bounce
+// block; the bytes read back are the bytes written.
+TEST(AsyncFileIO, TransfersWholeBlocksAndBouncesTheRest) {
+  struct Case {
+    int length, block, transferred;
+    std::int64_t fileSize;
+  };
+  const Case cases[] = {
+      {368640, 16384, 376832, 512 + 376832},  // 22 blocks direct + one bounced
+      {32768, 16384, 32768, 512 + 32768},     // exact: no bounce block
+      {1000, 1, 1000, 512 + 1000},            // block size 1: one plain transfer
+      {100, 16384, 16384, 512 + 16384},       // only a bounce block
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string path = testHome() + "/io-" + std::to_string(c.length) + "-" + std::to_string(c.block);
+    Fd f(path, c.block > 1 ? O_DIRECT : 0);
+    ASSERT_GE(f.fd, 0);
+    PlaneBlock src(allocatePlane(std::size_t(c.length)));
+    const auto bytes = pattern(std::size_t(c.length), c.block);
+    std::memcpy(src.get(), bytes.data(), bytes.size());
+    Done w;
+    writeAndWait(f.fd, 512, src.get(), c.length, c.block, w);
+    EXPECT_TRUE(w.success);
+    EXPECT_EQ(w.transferred, c.transferred);
+    EXPECT_EQ(::lseek(f.fd, 0, SEEK_END), c.fileSize);
+
+    PlaneBlock dst(allocatePlane(std::size_t(c.length)));
+    Done r;
+    submitRead(f.fd, 512, dst.get(), c.length, c.block, [&r](int, bool ok, int n) {
+      ++r.calls;
+      r.success = ok;
+      r.transferred = n;
+    });
+    ASSERT_TRUE(tickUntil([&] { return r.calls > 0; }));
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(r.transferred, c.transferred);
+    EXPECT_EQ(std::memcmp(dst.get(), bytes.data(), bytes.size()), 0);
+  }
+}
+
+// A direct file with a buffer that is not page aligned, and a file system
+// that refuses O_DIRECT (tmpfs): same offsets, same bytes.
+TEST(AsyncFileIO, UnalignedBuffersAndCachedFileSystems) {
+  std::vector<std::string> paths = {testHome() + "/unaligned.aux0"};
+  if (::access("/dev/shm", W_OK) == 0) paths.push_back("/dev/shm/lumaro-io-" + std::to_string(::getpid()) + ".aux0");
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    AuxFileRecord aux = openAuxFile(path, UID::fromText("t"), true);
+    ASSERT_GE(aux.fd, 0);
+    EXPECT_EQ(aux.end, 512u);
+    std::vector<std::uint8_t> buf(40000 + 3);
+    const auto bytes = pattern(40000, 5);
+    std::memcpy(buf.data() + 3, bytes.data(), bytes.size());
+    Done w;
+    writeAndWait(aux.fd, 512, buf.data() + 3, 40000, 16384, w);
+    EXPECT_TRUE(w.success);
+    const auto file = readFileBytes(path);
+    ASSERT_EQ(file.size(), 512u + 49152u);
+    EXPECT_EQ(std::memcmp(file.data(), kAuxMagic, 16), 0);
+    EXPECT_EQ(std::memcmp(file.data() + 512, bytes.data(), bytes.size()), 0);
+    closeAuxFile(aux);
+    if (path.rfind("/dev/shm", 0) == 0) ::unlink(path.c_str());
+  }
+}
+
+// Requests of one file complete in submission order; a cancelled queued
+// request is never transferred, never completed and never reported; a
+// completion that delivers again finds nothing.
+TEST(AsyncFileIO, OrderCancelAndNestedDelivery) {
+  Fd a(testHome() + "/a");
+  Fd b(testHome() + "/b");
+  const auto big = pattern(8 << 20, 1);
+  const auto small = pattern(4096, 2);
+  std::vector<std::string> order;
+  int nested = 0;
+  AsyncFileIO::instance().hold(true);
+  submitWrite(a.fd, 0, big.data(), int(big.size()), 1, [&](int, bool, int) {
+    order.push_back("a1");
+    deliverCompletions();  // nothing left for a nested delivery
+    ++nested;
+  });
+  submitWrite(b.fd, 0, small.data(), int(small.size()), 1, [&](int, bool, int) { order.push_back("b1"); });
+  submitWrite(a.fd, big.size(), small.data(), int(small.size()), 1, [&](int, bool, int) { order.push_back("a2"); });
+  const int cancelled = submitWrite(a.fd, 32 << 20, small.data(), int(small.size()), 1,
+                                    [&](int, bool, int) { order.push_back("cancelled"); });
+  AsyncFileIO::instance().cancel(a.fd, cancelled);
+  AsyncFileIO::instance().hold(false);
+  ASSERT_TRUE(tickUntil([&] { return order.size() >= 3; }));
+  tickFor(50);
+  EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "a2"}));
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(::lseek(a.fd, 0, SEEK_END), std::int64_t(big.size() + small.size()));
+}

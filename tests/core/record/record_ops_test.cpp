@@ -1,0 +1,259 @@
+// Record operations on real track files: lookups at the edges, the pending
+// limit, reads of short pixel files and asynchronous reads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/async/function_future.h"
+#include "core/record/async_file_io.h"
+#include "core/record/generic_record_ops.h"
+#include "core/record/record_clock.h"
+#include "core/record/record_stats.h"
+#include "core/record/track_paths.h"
+#include "tests/core/record/record_fixtures.h"
+#include "tests/support/cerr_capture.h"
+#include "tests/support/pump.h"
+
+namespace {
+
+constexpr int kW = 96;
+constexpr int kH = 20;
+
+// Frames at timestamps 100, 200, ... with pattern seeds 1, 2, ...
+class ImageTrack : public ::testing::Test {
+ protected:
+  void record(int frames) {
+    writer = std::make_unique<ImageRecordOps>("raw");
+    ASSERT_TRUE(writer->open(info, true));
+    for (int i = 1; i <= frames; ++i) writer->write(100 * i, patternFrame(kW, kH, 100 * i, i));
+    path = writer->info().fn;
+    ASSERT_TRUE(tickUntil([&] { return writer->pendingWrites() == 0; }));
+  }
+  std::unique_ptr<ImageRecordOps> reader() {
+    auto r = std::make_unique<ImageRecordOps>("raw");
+    RecordTrackInfo i;
+    i.fn = path;
+    EXPECT_TRUE(r->open(i, false));
+    return r;
+  }
+  // Runs `op`, then waits for the frame future to publish; -1 when nothing
+  // was published.
+  static std::int64_t published(ImageRecordOps& ops, const std::function<void()>& op, ImageFrame* out = nullptr) {
+    int count = 0;
+    Future_<ImageFrame> frames = Future_<ImageFrame>::cast(ops.frameFuture());
+    Future_<void> watch = functionFuture({frames}, [&] { ++count; }, false);
+    op();
+    if (!tickUntil([&] { return count > 0; }, 300)) return -1;
+    if (out) *out = frames.value();
+    return frames.value().timestamp;
+  }
+
+  RecordTrackInfo info = trackInfo("Ops");
+  std::unique_ptr<ImageRecordOps> writer;
+  std::string path;
+};
+
+}  // namespace
+
+TEST_F(ImageTrack, SeekAndStepAtTheEdges) {
+  record(5);
+  auto r = reader();
+  struct Case {
+    const char* name;
+    bool seek;
+    std::int64_t at;
+    std::int64_t published;  // -1: nothing
+    std::int64_t next;
+  };
+  const Case cases[] = {
+      {"seek before the first", true, 50, -1, 100},
+      {"seek onto the first", true, 100, 100, 200},
+      {"seek between frames", true, 250, 200, 300},
+      {"seek onto the last", true, 500, 500, -1},
+      {"seek after the last", true, 10000, 500, -1},
+      {"step from the first", false, 100, 100, 200},
+      {"step inside", false, 300, 300, 400},
+      {"step at the last", false, 500, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageFrame f;
+    const std::int64_t got = published(*r, [&] { c.seek ? r->seek(c.at) : r->step(c.at); }, &f);
+    EXPECT_EQ(got, c.published);
+    EXPECT_EQ(r->nextIndex(), c.next);
+    if (got > 0) {
+      EXPECT_TRUE(hasPattern(f, int(got / 100)));
+    }
+  }
+  std::int64_t lo = -1, hi = -1;
+  EXPECT_TRUE(r->indexRange(lo, hi));
+  EXPECT_EQ(lo, 100);
+  EXPECT_EQ(hi, 500);
+  std::vector<std::int64_t> all;
+  r->listIndices(all);
+  EXPECT_EQ(all, (std::vector<std::int64_t>{100, 200, 300, 400, 500}));
+
+  ImageFrame key, out;
+  key.timestamp = 450;
+  ASSERT_TRUE(r->readAtOrEarlier(key, out));
+  EXPECT_EQ(out.timestamp, 400);
+  EXPECT_EQ(out.image.width(), kW);
+  key.timestamp = 500;  // readAt, like step, never reads the last frame
+  EXPECT_FALSE(r->readAt(key, out));
+  key.timestamp = 300;
+  ASSERT_TRUE(r->readAt(key, out));
+  EXPECT_EQ(out.index, 3);
+  key.timestamp = 50;
+  EXPECT_FALSE(r->readAtOrEarlier(key, out));
+}
+
+TEST_F(ImageTrack, EmptyTrackRange) {
+  record(0);
+  auto r = reader();
+  std::int64_t lo = -1, hi = -1;
+  CerrCapture err;
+  EXPECT_TRUE(r->indexRange(lo, hi));
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 0);
+  EXPECT_NE(err.text().find("minMaxFrameIndex: track_uid = "), std::string::npos);
+  EXPECT_NE(err.text().find(", min = 0, max = 0"), std::string::npos);
+  EXPECT_FALSE(r->readAsync(0));
+}
+
+// With 500 writes pending the next frame is neither inserted nor queued and
+// counts as a drop; once the disk catches up frames are stored again.
+TEST_F(ImageTrack, PendingLimitDropsFrames) {
+  writer = std::make_unique<ImageRecordOps>("raw");
+  ASSERT_TRUE(writer->open(info, true));
+  startTakeStatistics(info.take_uid);
+  AsyncFileIO::instance().hold(true);
+  for (int i = 1; i <= 500; ++i) writer->write(i, patternFrame(16, 2, i, i));
+  EXPECT_EQ(writer->pendingWrites(), 500);
+  writer->write(501, patternFrame(16, 2, 501, 501));
+  EXPECT_EQ(writer->pendingWrites(), 500);
+  RecordStats s = takeStatistics(info.take_uid);
+  EXPECT_EQ(s.drops, 1);
+  EXPECT_EQ(s.pending, 500);
+  EXPECT_EQ(s.bytes, 500u * 32u);
+  AsyncFileIO::instance().hold(false);
+  ASSERT_TRUE(tickUntil([&] { return writer->pendingWrites() == 0; }));
+  writer->write(502, patternFrame(16, 2, 502, 502));
+  std::vector<std::int64_t> all;
+  writer->listIndices(all);
+  EXPECT_EQ(all.size(), 501u);
+  EXPECT_EQ(all.back(), 502);
+  EXPECT_EQ(std::count(all.begin(), all.end(), 501), 0);
+  stopTakeStatistics(info.take_uid);
+}
+
+// The once-per-second line: the bytes of the last full second, the total,
+// pending writes against the limit and the drops.
+TEST_F(ImageTrack, DiskWriteLineOncePerSecond) {
+  std::uint64_t now = 1000000000000;
+  setRecordClock([&] { return now; });
+  writer = std::make_unique<ImageRecordOps>("raw");
+  ASSERT_TRUE(writer->open(info, true));
+  CerrCapture err;
+  writer->write(1, patternFrame(1024, 1024, 1, 1));
+  writer->write(2, patternFrame(1024, 1024, 2, 2));
+  now += 1000000;
+  writer->write(3, patternFrame(1024, 512, 3, 3));
+  const std::string text = err.text();
+  setRecordClock(nullptr);
+  std::size_t lines = 0;
+  for (std::size_t p = text.find("disk write: "); p != std::string::npos; p = text.find("disk write: ", p + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << text;
+  EXPECT_NE(text.find("disk write: 0 MB/s, total 1 MB, pending: "), std::string::npos) << text;
+  EXPECT_NE(text.find("disk write: 2 MB/s, total 2.5 MB, pending: "), std::string::npos) << text;
+  EXPECT_NE(text.find("/500, frame drops: 0\n"), std::string::npos) << text;
+  ASSERT_TRUE(tickUntil([&] { return writer->pendingWrites() == 0; }));
+}
+
+// A pixel file that ends before a frame's pixels (copied in part, or cut by
+// a crash) still yields the frame, with undefined pixels.
+TEST_F(ImageTrack, ShortPixelFileYieldsTheFrame) {
+  record(3);
+  const std::string aux0 = auxPath(path, 0);
+  writer.reset();
+  tickFor(20);
+  ASSERT_EQ(::truncate(aux0.c_str(), 512 + 16384 + 100), 0);  // frame 2 cut, frame 3 gone
+  auto r = reader();
+  ImageFrame f;
+  EXPECT_EQ(published(*r, [&] { r->seek(100); }, &f), 100);
+  EXPECT_TRUE(hasPattern(f, 1));
+  EXPECT_EQ(published(*r, [&] { r->seek(200); }, &f), 200);
+  EXPECT_EQ(published(*r, [&] { r->seek(300); }, &f), 300);
+  EXPECT_EQ(f.image.width(), kW);
+  ::unlink(aux0.c_str());
+  auto r2 = reader();
+  EXPECT_EQ(published(*r2, [&] { r2->seek(300); }), 300);
+  FutureHandle h = r2->readAsync(300);
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(tickUntil([&] { return h.isReady(); }));
+}
+
+// A forged row (bad blob) is reported and skipped, not thrown into the tick.
+TEST_F(ImageTrack, BadRowsAreSkipped) {
+  record(2);
+  writer.reset();
+  tickFor(20);
+  sqliteCli(path, "update data set data = x'0102' where frame_index = 200;");
+  auto r = reader();
+  CerrCapture err;
+  EXPECT_EQ(published(*r, [&] { r->seek(250); }), -1);
+  EXPECT_NE(err.text().find("bad frame record: track_uid = "), std::string::npos);
+  EXPECT_FALSE(r->readAsync(200));
+  EXPECT_EQ(published(*r, [&] { r->seek(100); }), 100);
+}
+
+// readAsync: pixels included, ready when the read completes; none for an
+// index that is not there; dropping the future early is safe.
+TEST_F(ImageTrack, ReadAsync) {
+  record(4);
+  auto r = reader();
+  EXPECT_FALSE(r->readAsync(150));
+  Future_<ImageFrame> f = Future_<ImageFrame>::cast(r->readAsync(300));
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(tickUntil([&] { return f.isReady(); }));
+  EXPECT_EQ(f.value().timestamp, 300);
+  EXPECT_TRUE(hasPattern(f.value(), 3));
+  for (int i = 0; i < 10; ++i) r->readAsync(100);  // dropped at once: cancelled
+  tickFor(30);
+}
+
+// Frames without aux part live wholly in their blob.
+TEST(RecordOps, MarkerAndAuxTracks) {
+  const RecordTrackInfo mi = trackInfo("Markers", "m", "markerf", "markers");
+  auto markers = RecordOpsFactory::lookup("raw", "markerf");
+  ASSERT_TRUE(markers->open(mi, true));
+  MarkerFrame m;
+  m.timestamp = 10;
+  m.value0 = 3;
+  m.markers.resize(2);
+  m.markers[1].words[15] = 0xABCDEF01;
+  markers->write(10, m);
+  MarkerFrame later;
+  later.timestamp = 20;
+  markers->write(20, later);
+  MarkerFrame out;
+  ASSERT_TRUE(markers->readAt(m, out));
+  EXPECT_EQ(out, m);
+  EXPECT_EQ(sqliteCli(markers->info().fn, "select aux_index, aux_offset from data limit 1;"), "-1|0\n");
+  FutureHandle h = markers->readAsync(20);
+  ASSERT_TRUE(h.isReady());
+
+  const RecordTrackInfo ai = trackInfo("Aux", "a", "auxf", "aux");
+  auto aux = RecordOpsFactory::lookup("raw", "auxf");
+  ASSERT_TRUE(aux->open(ai, true));
+  AuxFrame a;
+  a.timestamp = 5;
+  a.payload = {1, 2, 3};
+  CerrCapture err;
+  aux->write(5, a);
+  EXPECT_NE(err.text().find("pending: 0/0, frame drops: 0"), std::string::npos) << err.text();
+  int count = 0;
+  Future_<AuxFrame> frames = Future_<AuxFrame>::cast(aux->frameFuture());
+  Future_<void> watch = functionFuture({frames}, [&] { ++count; }, false);
+  aux->seek(7);
+  EXPECT_EQ(count, 1);  // no read to wait for
+  EXPECT_EQ(frames.value(), a);
+}

@@ -1,0 +1,236 @@
+// Track files: names, schema, aux files, unusable files, the index, rename
+// and delete.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/record/aux_file.h"
+#include "core/record/file_system.h"
+#include "core/record/generic_record_ops.h"
+#include "core/record/track_file.h"
+#include "core/record/track_paths.h"
+#include "tests/core/record/record_fixtures.h"
+#include "tests/support/cerr_capture.h"
+#include "tests/support/pump.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+// An open image track with `frames` small pattern frames.
+std::unique_ptr<ImageRecordOps> recordedTrack(const RecordTrackInfo& info, int frames) {
+  auto ops = std::make_unique<ImageRecordOps>("raw");
+  EXPECT_TRUE(ops->open(info, true));
+  for (int i = 0; i < frames; ++i) ops->write(1000 * (i + 1), patternFrame(64, 8, 1000 * (i + 1), i));
+  return ops;
+}
+
+// Records `frames` frames and closes the track; returns its path.
+std::string recordAndClose(const RecordTrackInfo& info, int frames) {
+  auto ops = recordedTrack(info, frames);
+  const std::string path = ops->info().fn;
+  EXPECT_TRUE(tickUntil([&] { return ops->pendingWrites() == 0; }));
+  ops.reset();
+  tickFor(20);
+  return path;
+}
+
+std::string upperHex(const UID& u) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string h;
+  for (std::uint8_t b : u.bytes()) h += std::string{digits[b >> 4], digits[b & 15]};
+  return h;
+}
+
+}  // namespace
+
+TEST(TrackPaths, BaseNamesAreSanitised) {
+  struct Case {
+    std::string take, track, expected;
+  };
+  const UID uid = UID::fromText("x");
+  const std::string t = uid.toString();
+  const Case cases[] = {
+      {"Lab run (2)  ", "pano", "Lab run-pano-" + t},
+      {"a/b:c", "", "abc-" + t},
+      {"two   words", "", "two words-" + t},
+      {"\ttabbed\t", "", " tabbed-" + t},      // blanks before "(" only are trimmed
+      {"../../etc/passwd", "", "etcpasswd-" + t},
+      {"Caf\xc3\xa9 take", "x y", "Caf take-x y-" + t},
+      {"", "", "-" + t},
+      {"only (comment", "trk", "only-trk-" + t},
+  };
+  for (const Case& c : cases) {
+    RecordTrackInfo info;
+    info.take_name = c.take;
+    info.track_name = c.track;
+    info.track_uid = uid;
+    EXPECT_EQ(trackBaseName(info), c.expected) << c.take;
+  }
+  EXPECT_EQ(auxPath("/d/x.y/name.rec", 0), "/d/x.y/name.aux0");
+  EXPECT_EQ(auxPath("/d/name.rec", 12), "/d/name.aux12");
+  EXPECT_EQ(auxPath("/d.x/name", 1), "/d.x/name.aux1");
+}
+
+// The schema and the description, read by the sqlite3 client as an
+// independent reader; the take file opens in any SQLite reader.
+TEST(TrackFile, SchemaAsSeenBySqliteClient) {
+  const RecordTrackInfo info = trackInfo("Schema take");
+  const std::string path = recordAndClose(info, 3);
+  EXPECT_EQ(path, recordingsPath() + "/Schema take-pano-" + info.track_uid.toString() + ".rec");
+  const std::string schema = sqliteCli(path, ".schema");
+  EXPECT_NE(schema.find("CREATE TABLE track_info (track_uid text,format text,take_uid text,take_name text,"
+                        "data_type text,track_type text,track_name text);"),
+            std::string::npos)
+      << schema;
+  EXPECT_NE(schema.find("CREATE TABLE data (track_uid blob, frame_index int8, data blob, aux_index int, "
+                        "aux_offset int8);"),
+            std::string::npos);
+  // Built when the recorder closed the track.
+  EXPECT_NE(schema.find("data_track_uid_frame_index"), std::string::npos);
+  EXPECT_EQ(sqliteCli(path, "select * from track_info;"),
+            info.track_uid.toString() + "|raw|" + info.take_uid.toString() + "|Schema take|imagef|images|pano\n");
+  EXPECT_EQ(sqliteCli(path, "select frame_index, length(data), aux_index, aux_offset, hex(track_uid) from data "
+                            "order by frame_index;"),
+            "1000|64|0|512|" + upperHex(info.track_uid) + "\n2000|64|0|16896|" + upperHex(info.track_uid) +
+                "\n3000|64|0|33280|" + upperHex(info.track_uid) + "\n");
+}
+
+// A new aux file is its 512-byte header; one frame moves the end offset by
+// its pixels rounded up to 16384.
+TEST(TrackFile, AuxFileHeaderAndEndOffset) {
+  const RecordTrackInfo info = trackInfo("Aux");
+  auto ops = std::make_unique<ImageRecordOps>("raw");
+  ASSERT_TRUE(ops->open(info, true));
+  TrackFileRef f = openForRead(ops->info().fn);
+  AuxFileRecord& aux = f->auxFile(0, true);
+  EXPECT_EQ(aux.end, 512u);
+  const std::string aux0 = auxPath(ops->info().fn, 0);
+  const auto header = readFileBytes(aux0);
+  ASSERT_EQ(header.size(), 512u);
+  EXPECT_EQ(std::memcmp(header.data(), kAuxMagic, 16), 0);
+  EXPECT_EQ(std::memcmp(header.data() + 16, info.track_uid.bytes().data(), 16), 0);
+  EXPECT_EQ(std::count(header.begin() + 32, header.end(), 0), 480);
+
+  ops->write(1, patternFrame(752, 2400, 1, 1));  // 1804800 bytes
+  EXPECT_EQ(aux.end, 512u + 1818624u);
+  ASSERT_TRUE(tickUntil([&] { return ops->pendingWrites() == 0; }));
+  EXPECT_EQ(fileSize(aux0), std::int64_t(512 + 1818624));
+}
+
+// Files that are not track files are unusable and say why; nothing is
+// written into them.
+TEST(TrackFile, UnusableFilesAreRefused) {
+  makeDirectories(recordingsPath());
+  const std::string dir = recordingsPath();
+  writeFileBytes(dir + "/text.rec", "this is not a database, just some text that is long enough");
+  sqliteCli(dir + "/other.rec", "create table people (name text);");
+  sqliteCli(dir + "/empty.rec", "create table track_info (track_uid text,format text,take_uid text,take_name "
+                                "text,data_type text,track_type text,track_name text);"
+                                "create table data (track_uid blob, frame_index int8, data blob, aux_index int, "
+                                "aux_offset int8);");
+  sqliteCli(dir + "/unset.rec", "create table track_info (track_uid text,format text,take_uid text,take_name "
+                                "text,data_type text,track_type text,track_name text);"
+                                "create table data (x);"
+                                "insert into track_info values ('ffffffffffffffffffffffffffffffff','raw','00',"
+                                "'t','imagef','images','');");
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  const Case cases[] = {{"text.rec", "file is not a database"},
+                        {"other.rec", "missing tables"},
+                        {"empty.rec", "no track description"},
+                        {"unset.rec", "without identifiers"},
+                        {"absent.rec", "unable to open"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    const auto before = readFileBytes(path);
+    CerrCapture err;
+    EXPECT_FALSE(openForRead(path)->connected());
+    EXPECT_NE(err.text().find("Failed opening " + path + ": "), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find(c.why), std::string::npos) << err.text();
+    EXPECT_EQ(readFileBytes(path), before);
+    ImageRecordOps ops("raw");
+    RecordTrackInfo info;
+    info.fn = path;
+    EXPECT_FALSE(ops.open(info, false));
+  }
+  EXPECT_FALSE(isNonDirectory(dir + "/absent.rec"));
+}
+
+// A take that was never closed (a killed recorder) gets its index when first
+// opened for reading; a read-only one is left as it is.
+TEST(TrackFile, IndexBuiltOnFirstReadWhenWritable) {
+  const RecordTrackInfo info = trackInfo("Unclosed");
+  const std::string path = recordAndClose(info, 2);
+  sqliteCli(path, "drop index data_track_uid_frame_index;");
+  // Permissions do not bind root; the read-only half runs for other users.
+  if (::geteuid() != 0) {
+    ::chmod(path.c_str(), 0444);
+    {
+      TrackFileRef f = openForRead(path);
+      ASSERT_TRUE(f->connected());
+      EXPECT_TRUE(f->connection()->readOnly());
+    }
+    EXPECT_EQ(sqliteCli(path, ".indexes"), "");
+    ::chmod(path.c_str(), 0644);
+  }
+  {
+    TrackFileRef f = openForRead(path);
+    ASSERT_TRUE(f->connected());
+  }
+  EXPECT_EQ(sqliteCli(path, ".indexes"), "data_track_uid_frame_index\n");
+}
+
+// Renaming moves the database and every aux file up to the first missing
+// number; the description follows.
+TEST(TrackFile, RenameMovesAllAuxFilesAndDeleteRemovesThem) {
+  const RecordTrackInfo info = trackInfo("Before (1)");
+  const std::string oldPath = recordAndClose(info, 1);
+  writeFileBytes(auxPath(oldPath, 1), "second aux file");
+  writeFileBytes(auxPath(oldPath, 3), "beyond the first gap");
+  TrackFileRef f = openForRead(oldPath);
+  ASSERT_TRUE(f->connected());
+  ASSERT_TRUE(renameTrackFile(*f, "After/Renamed"));
+  const std::string newPath = recordingsPath() + "/AfterRenamed-pano-" + info.track_uid.toString() + ".rec";
+  EXPECT_EQ(f->info().fn, newPath);
+  EXPECT_EQ(f->info().take_name, "After/Renamed");
+  for (const std::string& p : {oldPath, auxPath(oldPath, 0), auxPath(oldPath, 1)}) EXPECT_FALSE(isNonDirectory(p)) << p;
+  for (const std::string& p : {newPath, auxPath(newPath, 0), auxPath(newPath, 1)}) EXPECT_TRUE(isNonDirectory(p)) << p;
+  EXPECT_TRUE(isNonDirectory(auxPath(oldPath, 3)));
+  EXPECT_EQ(sqliteCli(newPath, "select take_name from track_info;"), "After/Renamed\n");
+  // The renamed file keeps working through the same object.
+  ImageRecordOps reader("raw");
+  RecordTrackInfo r;
+  r.fn = newPath;
+  ASSERT_TRUE(reader.open(r, false));
+  std::vector<std::int64_t> idx;
+  reader.listIndices(idx);
+  EXPECT_EQ(idx, std::vector<std::int64_t>{1000});
+
+  ASSERT_TRUE(deleteTrackFiles(*f));
+  for (const std::string& p : {newPath, auxPath(newPath, 0), auxPath(newPath, 1)}) EXPECT_FALSE(isNonDirectory(p)) << p;
+}
+
+// A rename onto an existing file fails and leaves both tracks whole.
+TEST(TrackFile, RenameNeverReplacesAnotherFile) {
+  const RecordTrackInfo info = trackInfo("Mine");
+  const std::string path = recordAndClose(info, 1);
+  RecordTrackInfo other = info;
+  other.take_name = "Theirs";
+  const std::string blocker = auxPath(trackPath(other), 0);
+  writeFileBytes(blocker, "someone else's pixels");
+  TrackFileRef f = openForRead(path);
+  EXPECT_FALSE(renameTrackFile(*f, "Theirs"));
+  EXPECT_EQ(f->info().fn, path);
+  EXPECT_EQ(f->info().take_name, "Mine");
+  EXPECT_TRUE(isNonDirectory(path));
+  EXPECT_TRUE(isNonDirectory(auxPath(path, 0)));
+  EXPECT_FALSE(isNonDirectory(trackPath(other)));
+  EXPECT_EQ(readFileBytes(blocker).size(), std::string("someone else's pixels").size());
+  EXPECT_EQ(sqliteCli(path, "select take_name from track_info;"), "Mine\n");
+}
