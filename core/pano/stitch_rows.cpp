@@ -10,8 +10,10 @@ constexpr std::uint32_t kUnit = 1u << 17;  // weight 1.0 in 17-bit fixed point
 // Column c of the fade takes b with weight c x step and a with the rest; each
 // product is shifted on its own, so the sum never exceeds 255.
 template <int B>
-inline __attribute__((always_inline)) void crossFadeRow(const std::uint8_t* __restrict a, const std::uint8_t* __restrict b, std::uint8_t* __restrict out,
-                  std::int32_t columns, std::uint32_t step) {
+inline __attribute__((always_inline)) void crossFadeRow(const std::uint8_t* __restrict a,
+                                                        const std::uint8_t* __restrict b,
+                                                        std::uint8_t* __restrict out, std::int32_t columns,
+                                                        std::uint32_t step) {
   for (std::int32_t c = 0; c < columns; ++c) {
     const std::uint32_t wb = std::uint32_t(c) * step;
     const std::uint32_t wa = kUnit - wb;
@@ -22,12 +24,43 @@ inline __attribute__((always_inline)) void crossFadeRow(const std::uint8_t* __re
   }
 }
 
-// The camera's own format: built for AVX2 as well, picked at load time,
-// since the baseline instruction set has no 32-bit vector multiply.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void crossFadeGrayRow(const std::uint8_t* a, const std::uint8_t* b,
-                                                                        std::uint8_t* out, std::int32_t columns,
-                                                                        std::uint32_t step) {
+// The camera's own format gets builds for AVX2 and AVX-512 as well, since the
+// baseline instruction set has no 32-bit vector multiply. The pick is made on
+// first use rather than through an ifunc: resolvers run while libraries are
+// relocated, before sanitizer run-times are ready.
+using GrayFade = void (*)(const std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::int32_t, std::uint32_t);
+
+void crossFadeGrayBase(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::int32_t columns,
+                       std::uint32_t step) {
   crossFadeRow<1>(a, b, out, columns, step);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void crossFadeGrayAvx2(const std::uint8_t* a, const std::uint8_t* b,
+                                                       std::uint8_t* out, std::int32_t columns, std::uint32_t step) {
+  crossFadeRow<1>(a, b, out, columns, step);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void crossFadeGrayV4(const std::uint8_t* a, const std::uint8_t* b,
+                                                               std::uint8_t* out, std::int32_t columns,
+                                                               std::uint32_t step) {
+  crossFadeRow<1>(a, b, out, columns, step);
+}
+#endif
+
+GrayFade pickGrayFade() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("x86-64-v4")) return crossFadeGrayV4;
+  if (__builtin_cpu_supports("avx2")) return crossFadeGrayAvx2;
+#endif
+  return crossFadeGrayBase;
+}
+
+void crossFadeGrayRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::int32_t columns,
+                      std::uint32_t step) {
+  static const GrayFade fade = pickGrayFade();
+  fade(a, b, out, columns, step);
 }
 
 void crossFadeRow(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::int32_t columns, int bpp) {

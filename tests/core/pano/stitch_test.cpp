@@ -265,7 +265,7 @@ TEST(Stitch, RegionsOfUnequalWidthStayInsideEveryPicture) {
   in.image = picture;
   BlendSettings s;
   s.overlap = {60, 60, 60, 60};
-  s.offset = {1, 0, -1, 0};
+  s.offset = {2, 0, 0, 0};  // the crop keeps the last row of the buffer
   CPUBlendingFilter filter(s);
   ImageFrame out;
   ASSERT_TRUE(filter.process(in, out));
