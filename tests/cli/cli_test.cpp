@@ -1,0 +1,112 @@
+// lumaro-cli against a simulated camera (ARDIX_SIMCAM): its summary lines
+// and its exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/device/register_program.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs lumaro-cli with the arguments and ARDIX_SIMCAM set to `cameras`.
+Result cli(const std::vector<std::string>& args, const std::string& cameras = "SIM0001") {
+  const std::string out = testHome() + "/cli.out", err = testHome() + "/cli.err";
+  std::string command = "ARDIX_SIMCAM=" + quoted(cameras) + " " + quoted(LUMARO_CLI);
+  for (const std::string& a : args) command += " " + quoted(a);
+  command += " >" + quoted(out) + " 2>" + quoted(err);
+  const int raw = std::system(command.c_str());
+  Result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+const char kPath[] = "vexa5u3mt9v022:SIM0001";
+
+TEST(LumaroCli, CamerasListsEveryPathThenTheCount) {
+  Result one = cli({"cameras"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, "vexa5u3mt9v022:SIM0001\ncameras=1\n");
+  Result two = cli({"cameras"}, "SIM0002,SIM0001");
+  EXPECT_EQ(two.out, "vexa5u3mt9v022:SIM0001\nvexa5u3mt9v022:SIM0002\ncameras=2\n");
+  Result none = cli({"cameras"}, "");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "cameras=0\n");
+}
+
+TEST(LumaroCli, StreamEndsWithItsSummaryLine) {
+  Result r = cli({"stream", kPath, "--seconds", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  const std::regex summary(
+      R"(^frames=(\d+) seconds=[0-9.]+ fps=[0-9.]+ width=752 height=2400 regions=5 dropped=(\d+)\n$)");
+  ASSERT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
+  EXPECT_GT(std::stoi(m[1]), 0);
+}
+
+TEST(LumaroCli, RegsPrintsTheValuesRead) {
+  // Automatic exposure off first, so the exposure written stays.
+  Result r = cli({"regs", kPath, "w0xcc02=1;w0xcc01=0xb8;w0xaf=0;w0x0b=300;r0x0b;r0xcc0a"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0xb=0x12c\n0xcc0a=0x1\nreads=2 writes=4\n");
+}
+
+TEST(LumaroCli, BadInputGivesAnErrorAndAStatus) {
+  const std::string bad = "w0xcc02=1;x0x0b";
+  std::string parserMessage;
+  try {
+    parseRegisterProgram(bad);
+  } catch (const RegisterProgramError& e) {
+    parserMessage = e.what();
+  }
+  ASSERT_FALSE(parserMessage.empty());
+  Result program = cli({"regs", kPath, bad});
+  EXPECT_EQ(program.status, 2);
+  EXPECT_EQ(program.err, parserMessage + "\n");
+  EXPECT_EQ(program.out, "");
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  for (const Case& c : {Case{{}, 2}, Case{{"nonsense"}, 2}, Case{{"stream"}, 2},
+                        Case{{"stream", kPath, "--seconds", "abc"}, 2}, Case{{"stream", kPath, "--seconds", "0"}, 2},
+                        Case{{"regs", kPath}, 2}, Case{{"regs", kPath, "w0x0b=?"}, 2}, Case{{"cameras", "x"}, 2},
+                        Case{{"regs", "vexa5u3mt9v022:ABSENT", "r0x0b"}, 1}}) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    Result r = cli(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.err.empty());
+  }
+}
+
+}  // namespace
