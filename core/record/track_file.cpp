@@ -225,13 +225,16 @@ bool renameTrackFile(TrackFile& file, const std::string& newTakeName) {
 
 bool deleteTrackFiles(TrackFile& file) {
   // Open connections (a playback of this take) keep working on the unlinked
-  // files until they close.
+  // files until they close. The pixel files go even when the database could
+  // not: nothing would list them any more.
   const std::string path = file.info().fn;
-  if (!removeFile(path)) return false;
+  bool ok = removeFile(path);
   removeFile(path + "-journal");
   for (int n = 0; isNonDirectory(auxPath(path, n)); ++n)
     if (!removeFile(auxPath(path, n))) return false;
-  return true;
+  return ok;
 }
+
+std::size_t openTrackFileCount() { return openFiles().size(); }
 
 void setTrackFileCreatedHook(std::function<void(const std::string&)> hook) { createdHook() = std::move(hook); }

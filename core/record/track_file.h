@@ -119,6 +119,9 @@ TrackFileRef openForRead(const std::string& path);
 bool renameTrackFile(TrackFile& file, const std::string& newTakeName);
 bool deleteTrackFiles(TrackFile& file);
 
+// Track files open in this process (each closes after its last user).
+std::size_t openTrackFileCount();
+
 // Called with the path of each track file the recorder creates (the
 // catalogue listens while it exists).
 void setTrackFileCreatedHook(std::function<void(const std::string&)> hook);

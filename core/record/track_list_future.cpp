@@ -40,7 +40,7 @@ void TrackListFutureImpl::endEnumeration() {
 
 void TrackListFutureImpl::poll() {
   FutureHandle self = FutureHandle::share(this);
-  for (int i = 0; i < kEntriesPerPoll && dirHandle_; ++i) {
+  for (int handled = 0; handled < kEntriesPerPoll && dirHandle_;) {
     const dirent* e = ::readdir(dirHandle_);
     if (!e) {
       endEnumeration();
@@ -48,6 +48,7 @@ void TrackListFutureImpl::poll() {
     }
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    ++handled;
     if (isTrackFileName(name)) addTrackFile(dir_ + "/" + name);
   }
   notifyIfChanged();

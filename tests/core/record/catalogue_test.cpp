@@ -1,0 +1,128 @@
+// The track catalogue over a real recordings directory: enumeration in
+// steps, files that are not tracks, takes recorded, renamed and deleted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/async/function_future.h"
+#include "core/record/file_system.h"
+#include "core/record/generic_record_ops.h"
+#include "core/record/record_impl.h"
+#include "core/record/track_file.h"
+#include "core/record/track_paths.h"
+#include "core/record/track_views.h"
+#include "tests/core/record/record_fixtures.h"
+#include "tests/support/cerr_capture.h"
+#include "tests/support/pump.h"
+
+namespace {
+
+// A closed track of `frames` frames in the recordings directory.
+RecordTrackInfo makeTrack(const RecordTrackInfo& info, int frames = 1) {
+  RecordTrackInfo stored;
+  {
+    ImageRecordOps ops("raw");
+    EXPECT_TRUE(ops.open(info, true));
+    for (int i = 1; i <= frames; ++i) ops.write(i, patternFrame(32, 4, i, i));
+    stored = ops.info();
+  }
+  EXPECT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
+  return stored;
+}
+
+std::size_t countTake(const TrackList& list, const UID& take) {
+  return std::size_t(std::count_if(list.begin(), list.end(), [&](const RecordTrackInfo& t) { return t.take_uid == take; }));
+}
+
+}  // namespace
+
+// Fourteen entries (twelve tracks without frames, so no aux files) take
+// three polls of five; a ".rec.bak" copy and a ".rec" that is not a track
+// file are never listed.
+TEST(Catalogue, ListsTwelveFilesInThreePolls) {
+  const RecordTrackInfo first = makeTrack(trackInfo("Take"), 0);
+  for (int i = 1; i < 12; ++i) makeTrack(trackInfo("Take " + std::to_string(i)), 0);
+  std::filesystem::copy_file(first.fn, first.fn + ".bak");
+  writeFileBytes(recordingsPath() + "/junk.rec", "not a database");
+  TrackListFutureImpl* cat = new TrackListFutureImpl(recordingsPath());
+  Future_<TrackList> handle = Future_<TrackList>::adopt(cat);
+  int notices = 0;
+  Future_<void> watch = functionFuture({handle}, [&] { ++notices; }, false);
+  CerrCapture err;
+  cat->poll();
+  cat->poll();
+  EXPECT_LT(cat->tracks().size(), 12u);
+  EXPECT_TRUE(cat->enumerating());
+  cat->poll();
+  EXPECT_EQ(cat->tracks().size(), 12u);
+  EXPECT_FALSE(cat->enumerating());
+  EXPECT_EQ(notices, 3);
+  EXPECT_NE(err.text().find("Failed opening " + recordingsPath() + "/junk.rec: file is not a database"),
+            std::string::npos);
+  for (const RecordTrackInfo& t : cat->tracks()) EXPECT_EQ(t.fn.substr(t.fn.size() - 4), ".rec");
+  EXPECT_EQ(countTake(cat->tracks(), first.take_uid), 1u);
+}
+
+// A take recorded while the catalogue exists shows up at once; the views
+// follow it.
+TEST(Catalogue, RecordedTakeShowsUpWithoutRescan) {
+  Future_<TrackList> cat = trackCatalogue();
+  ASSERT_TRUE(tickUntil([] { return !trackCatalogueImpl()->enumerating(); }));
+  auto takeFuture = makeValueFuture<UID>();
+  Future_<TakeMap> takes = takesView(cat);
+  Future_<TrackList> tracks = takeTracksView(takeFuture, "images", makeValueFuture<bool>(true), cat);
+  RecordImpl recorder;
+  auto name = makeValueFuture<std::string>("pano");
+  recorder.addTrack("imagef", "images", name)->setOwner(&recorder);
+  recorder.addTrack("imagef", "thumbs", makeValueFuture<std::string>("small"))->setOwner(&recorder);
+  const UID take = recorder.start("Live");
+  EXPECT_EQ(countTake(cat.value(), take), 2u);
+  EXPECT_EQ(takes.value().count(take), 1u);
+  takeFuture.set(take);
+  ASSERT_EQ(tracks.value().size(), 1u);
+  EXPECT_EQ(tracks.value()[0].track_type, "images");
+  recorder.stop();
+  ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
+}
+
+// Renaming a take of two tracks renames both files and their aux files; the
+// entries follow. Deleting removes every entry, even when a file is gone.
+TEST(Catalogue, RenameAndDeleteTake) {
+  RecordTrackInfo a = trackInfo("Old name", "left");
+  RecordTrackInfo b = trackInfo("Old name", "right");
+  b.take_uid = a.take_uid;
+  const RecordTrackInfo other = makeTrack(trackInfo("Other"));
+  a = makeTrack(a);
+  b = makeTrack(b);
+  TrackListFutureImpl* cat = new TrackListFutureImpl(recordingsPath());
+  Future_<TrackList> handle = Future_<TrackList>::adopt(cat);
+  while (cat->enumerating()) cat->poll();
+  ASSERT_EQ(cat->tracks().size(), 3u);
+
+  int notices = 0;
+  Future_<void> watch = functionFuture({handle}, [&] { ++notices; }, false);
+  ASSERT_TRUE(cat->renameTake(a.take_uid, "New name"));
+  EXPECT_EQ(notices, 1);
+  for (const RecordTrackInfo& t : cat->tracks()) {
+    if (t.take_uid != a.take_uid) continue;
+    EXPECT_EQ(t.take_name, "New name");
+    EXPECT_EQ(t.fn.find(recordingsPath() + "/New name-"), 0u) << t.fn;
+    EXPECT_TRUE(isNonDirectory(t.fn));
+    EXPECT_TRUE(isNonDirectory(auxPath(t.fn, 0)));
+  }
+  for (const RecordTrackInfo& old : {a, b}) {
+    EXPECT_FALSE(isNonDirectory(old.fn));
+    EXPECT_FALSE(isNonDirectory(auxPath(old.fn, 0)));
+  }
+
+  // One track's database vanished behind the catalogue's back.
+  const std::string gone = cat->tracks()[1].take_uid == a.take_uid ? cat->tracks()[1].fn : cat->tracks()[2].fn;
+  removeFile(gone);
+  EXPECT_FALSE(cat->deleteTake(a.take_uid));
+  EXPECT_EQ(notices, 2);
+  ASSERT_EQ(cat->tracks().size(), 1u);
+  EXPECT_EQ(cat->tracks()[0].take_uid, other.take_uid);
+  for (const auto& e : std::filesystem::directory_iterator(recordingsPath()))
+    EXPECT_NE(e.path().string().find("Other"), std::string::npos) << e.path();
+}
