@@ -1,0 +1,67 @@
+#include "core/camera/image_stream_future.h"
+
+#include "core/async/context.h"
+#include "core/async/function_future.h"
+#include "core/async/scheduler.h"
+#include "core/device/device.h"
+#include "core/device/image_stream.h"
+
+namespace DeviceInterfaces {
+
+ImageStreamFutureImpl::ImageStreamFutureImpl(Future_<DeviceRef> device)
+    : enabled_(contextEnabled()), device_(std::move(device)) {
+  if (device_) connect(device_.get(), this);
+  connect(enabled_.get(), this);
+  scheduleActivation(this);
+}
+
+ImageStreamFutureImpl::~ImageStreamFutureImpl() { drop(); }
+
+void ImageStreamFutureImpl::activate() { startPolling(this); }
+
+void ImageStreamFutureImpl::stop() { stopPolling(this); }
+
+void ImageStreamFutureImpl::poll() {
+  if (!(enabled_.isReady() && enabled_.value())) {
+    drop();
+    latest_ = ImageFrame();
+    hasFrame_ = false;
+    stopPolling(this);
+    return;
+  }
+  const DeviceRef current = device_.isReady() ? device_.value() : DeviceRef();
+  if (current == followed_) return;
+  drop();
+  followed_ = current;
+  auto stream = getInterface<ImageStreamImpl>(followed_.get());
+  if (!stream) return;
+  inner_ = stream->stream();
+  FutureImpl* inner = inner_.get();
+  link_ = std::make_shared<ImageStreamFutureImpl*>(this);
+  innerWatch_ = functionFuture({inner_}, [link = link_, inner]() {
+    ImageStreamFutureImpl* self = *link;
+    if (!self || !inner->isReady()) return;
+    self->latest_ = *static_cast<ImageFrame*>(inner->value());
+    self->hasFrame_ = true;
+    // A listener may drop the last handle to this future.
+    self->addRef();
+    notifyListeners(self);
+    self->release();
+  }, false);
+}
+
+void ImageStreamFutureImpl::drop() {
+  // The watcher may be the caller (a listener dropped this future while it
+  // notified): cut its link and let the device service drop it.
+  if (link_) *link_ = nullptr;
+  link_.reset();
+  deferRelease(std::move(innerWatch_));
+  inner_.clear();
+  followed_.clear();
+}
+
+}  // namespace DeviceInterfaces
+
+Future_<ImageFrame> makeImageStreamFuture(Future_<DeviceRef> device) {
+  return Future_<ImageFrame>::adopt(new DeviceInterfaces::ImageStreamFutureImpl(std::move(device)));
+}

@@ -1,0 +1,34 @@
+#include "core/camera/image_stream_vexa5u3mt9v022.h"
+
+#include "core/async/value_future.h"
+#include "core/camera/image_events_future.h"
+#include "core/camera/pano_blending_switch.h"
+#include "core/device/device.h"
+#include "core/pano/blending_stage.h"
+
+ImageStream_vexa5u3mt9v022::ImageStream_vexa5u3mt9v022(DeviceImpl* device)
+    : device_(device), calib_(getInterface<DeviceInterfaces::PanoCalibImpl>(device)) {}
+
+Future_<ImageFrame> ImageStream_vexa5u3mt9v022::stream() { return stream(panoBlendingSwitch()); }
+
+Future_<ImageFrame> ImageStream_vexa5u3mt9v022::stream(const Future_<bool>& blending) {
+  auto raw = Future_<ImageFrame>::adopt(new ImageEventsFutureImpl(DeviceRef::share(device_)));
+  CPUBlendingFilter::Inputs inputs;
+  inputs.colour = makeValueFuture(colourFromDeviceName(device_->name()));
+  inputs.blending = blending;
+  if (calib_) {
+    for (int s = 0; s < BlendSettings::kSeams; ++s) {
+      inputs.overlap[s] = calib_->value(s, 0);
+      inputs.offset[s] = calib_->value(s, 1);
+    }
+  }
+  return makeBlendingStage(std::move(raw), CPUBlendingFilter(inputs), kBlendingDeliveryMs);
+}
+
+bool colourFromDeviceName(const std::string& deviceName) {
+  const std::string serial = deviceSerial(deviceName);
+  if (serial.empty()) return false;
+  const char last = serial.back();
+  const int digit = last >= '0' && last <= '9' ? last - '0' : 0;
+  return (digit & 1) != 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The five-sensor camera "vexa5u3mt9v022": its device type and the register
+// programs of its camera model.
+
+namespace vexa {
+
+// Every capability factory of the camera model serves this type alone.
+constexpr const char kDeviceType[] = "vexa5u3mt9v022";
+
+// Each sensor access first routes the firmware to all five sensors (0xCC02)
+// at their bus address (0xCC01). Reads answer with the first sensor's value.
+constexpr const char kSetUpProgram[] = "w0xcc02=1;w0xcc01=0xb8;W0xd(0x30)=0x30";
+constexpr const char kReadExposureProgram[] = "w0xcc02=1;w0xcc01=0xb8;r0x0b";
+constexpr const char kSetExposureProgram[] = "w0xcc02=1;w0xcc01=0xb8;w0x0b=?";
+constexpr const char kReadGainProgram[] = "w0xcc02=1;w0xcc01=0xb8;r0x35";
+constexpr const char kSetGainProgram[] = "w0xcc02=1;w0xcc01=0xb8;W0x35(127)=?";
+constexpr const char kReadAutoProgram[] = "w0xcc02=1;w0xcc01=0xb8;r0xaf";
+constexpr const char kSetAutoExposureProgram[] = "w0xcc02=1;w0xcc01=0xb8;W0xaf(1)=?";
+constexpr const char kSetAutoGainProgram[] = "w0xcc02=1;w0xcc01=0xb8;W0xaf(2)=?";
+
+// Tags of the read programs, re-run after a change.
+constexpr const char kExposureTag[] = "exposure";
+constexpr const char kGainTag[] = "gain";
+constexpr const char kAutoExposureTag[] = "auto_exposure";
+constexpr const char kAutoGainTag[] = "auto_gain";
+
+constexpr int kSensorWidth = 752;
+constexpr int kSensorHeight = 480;
+constexpr int kExposureMin = 1;
+constexpr int kExposureMax = 480;
+constexpr int kGainMin = 1;
+constexpr int kGainMax = 64;
+
+}  // namespace vexa
