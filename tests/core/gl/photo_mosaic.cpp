@@ -8,8 +8,17 @@ const char kTestPhotoPath[] = "/usr/share/backgrounds/aitzgorri_by_Aitzol_Berasa
 cv::Mat loadTestPhoto(int width, int height) {
   const cv::Mat bgr = cv::imread(kTestPhotoPath, cv::IMREAD_COLOR);
   if (bgr.empty()) return bgr;
+  // The centre of the photograph in the target's shape, so nothing is
+  // stretched (a panorama-shaped target takes a band across the middle).
+  cv::Rect crop(0, 0, bgr.cols, bgr.rows);
+  if (double(bgr.cols) / bgr.rows > double(width) / height)
+    crop.width = int(double(bgr.rows) * width / height);
+  else
+    crop.height = int(double(bgr.cols) * height / width);
+  crop.x = (bgr.cols - crop.width) / 2;
+  crop.y = (bgr.rows - crop.height) / 2;
   cv::Mat scaled, rgb;
-  cv::resize(bgr, scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+  cv::resize(bgr(crop), scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
   cv::cvtColor(scaled, rgb, cv::COLOR_BGR2RGB);
   return rgb;
 }

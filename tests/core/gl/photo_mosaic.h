@@ -9,8 +9,8 @@
 
 extern const char kTestPhotoPath[];
 
-// The photograph scaled (by area) to width x height, RGB order; empty when
-// the file cannot be read.
+// The centre of the photograph in the shape of width x height, scaled (by
+// area) to that size, RGB order; empty when the file cannot be read.
 cv::Mat loadTestPhoto(int width, int height);
 
 // The camera's mosaic of an RGB picture: a GRAY8 image whose 2 x 2 cells
