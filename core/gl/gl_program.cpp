@@ -135,31 +135,22 @@ void GLProgram::set(const std::string& name, bool isFloat, int count, const floa
   if (scope.ready()) apply(d_->id, *u);
 }
 
-void GLProgram::setUniformFloat(const std::string& n, float x) { set(n, true, 1, &x, nullptr); }
-void GLProgram::setUniformFloat(const std::string& n, float x, float y) {
-  const float v[] = {x, y};
-  set(n, true, 2, v, nullptr);
-}
-void GLProgram::setUniformFloat(const std::string& n, float x, float y, float z) {
-  const float v[] = {x, y, z};
-  set(n, true, 3, v, nullptr);
-}
+void GLProgram::setUniformFloat(const std::string& n, float x) { setFloats(n, {x}); }
+void GLProgram::setUniformFloat(const std::string& n, float x, float y) { setFloats(n, {x, y}); }
+void GLProgram::setUniformFloat(const std::string& n, float x, float y, float z) { setFloats(n, {x, y, z}); }
 void GLProgram::setUniformFloat(const std::string& n, float x, float y, float z, float w) {
-  const float v[] = {x, y, z, w};
-  set(n, true, 4, v, nullptr);
+  setFloats(n, {x, y, z, w});
 }
-void GLProgram::setUniformInt(const std::string& n, int x) { set(n, false, 1, nullptr, &x); }
-void GLProgram::setUniformInt(const std::string& n, int x, int y) {
-  const int v[] = {x, y};
-  set(n, false, 2, nullptr, v);
+void GLProgram::setUniformInt(const std::string& n, int x) { setInts(n, {x}); }
+void GLProgram::setUniformInt(const std::string& n, int x, int y) { setInts(n, {x, y}); }
+void GLProgram::setUniformInt(const std::string& n, int x, int y, int z) { setInts(n, {x, y, z}); }
+void GLProgram::setUniformInt(const std::string& n, int x, int y, int z, int w) { setInts(n, {x, y, z, w}); }
+
+void GLProgram::setFloats(const std::string& n, std::initializer_list<float> v) {
+  set(n, true, int(v.size()), v.begin(), nullptr);
 }
-void GLProgram::setUniformInt(const std::string& n, int x, int y, int z) {
-  const int v[] = {x, y, z};
-  set(n, false, 3, nullptr, v);
-}
-void GLProgram::setUniformInt(const std::string& n, int x, int y, int z, int w) {
-  const int v[] = {x, y, z, w};
-  set(n, false, 4, nullptr, v);
+void GLProgram::setInts(const std::string& n, std::initializer_list<int> v) {
+  set(n, false, int(v.size()), nullptr, v.begin());
 }
 
 unsigned GLProgram::id() const { return d_->id; }

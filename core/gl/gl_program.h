@@ -5,6 +5,7 @@
 // next bind; a uniform the program does not have is reported once
 // ("GLSL variable <name> not found") and never applied. GL threads only.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,8 @@ class GLProgram {
   struct State;
 
  private:
+  void setFloats(const std::string& name, std::initializer_list<float> values);
+  void setInts(const std::string& name, std::initializer_list<int> values);
   void set(const std::string& name, bool isFloat, int count, const float* f, const int* i);
 
   std::shared_ptr<State> d_;

@@ -58,43 +58,35 @@ void readPlane(const GLTextureImage& texture, const PlaneLayout& layout, std::ui
   const int rowLength = GLTextureImage::unpackRowLength(layout.format, stride);
   const std::size_t rowBytes = std::size_t(layout.width) * std::size_t(bytesPerPixel(layout.format));
   std::vector<std::uint8_t> packed(rowLength ? 0 : rowBytes * std::size_t(layout.height));
-  GLint oldRowLength = 0;
-  GLint oldAlignment = 4;
-  glGetIntegerv(GL_PACK_ROW_LENGTH, &oldRowLength);
-  glGetIntegerv(GL_PACK_ALIGNMENT, &oldAlignment);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-  glBindTexture(GL_TEXTURE_2D, GLuint(texture.name()));
-  glGetTexImage(GL_TEXTURE_2D, 0, pixelFormat, GL_UNSIGNED_BYTE, rowLength ? out : packed.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glPixelStorei(GL_PACK_ROW_LENGTH, oldRowLength);
-  glPixelStorei(GL_PACK_ALIGNMENT, oldAlignment);
+  {
+    const GLPixelStoreScope store(true, rowLength);
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture.name()));
+    glGetTexImage(GL_TEXTURE_2D, 0, pixelFormat, GL_UNSIGNED_BYTE, rowLength ? out : packed.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   if (!rowLength)
     for (std::int32_t y = 0; y < layout.height; ++y)
       std::memcpy(out + std::size_t(y) * std::size_t(stride), packed.data() + std::size_t(y) * rowBytes, rowBytes);
 }
 
-class GLTextureReadbackConverter : public ImageStorageConverter {
+// A converter that does its work on the calling thread: the completion runs
+// with job 0 before submit returns.
+template <class Source, class Result, std::unique_ptr<Result> (*Convert)(const Source&)>
+class SynchronousConverter : public ImageStorageConverter {
  public:
   int submit(std::shared_ptr<ImageStorage> source, Completion completion) override {
     std::unique_ptr<ImageStorage> result;
-    if (auto* gl = dynamic_cast<GLTextureImage_ImageStorage*>(source.get())) result = readBackTextures(*gl);
+    if (auto* s = dynamic_cast<Source*>(source.get())) result = Convert(*s);
     completion(0, std::move(result));
     return 0;
   }
   void cancel(int) override {}
 };
 
-class GLTextureUploadConverter : public ImageStorageConverter {
- public:
-  int submit(std::shared_ptr<ImageStorage> source, Completion completion) override {
-    std::unique_ptr<ImageStorage> result;
-    if (auto* local = dynamic_cast<LocalImageStorage*>(source.get())) result = uploadToTextures(*local);
-    completion(0, std::move(result));
-    return 0;
-  }
-  void cancel(int) override {}
-};
+using GLTextureReadbackConverter =
+    SynchronousConverter<GLTextureImage_ImageStorage, LocalImageStorage, readBackTextures>;
+using GLTextureUploadConverter =
+    SynchronousConverter<LocalImageStorage, GLTextureImage_ImageStorage, uploadToTextures>;
 
 const ImageStorageConverterFactory_<GLTextureReadbackConverter> readbackFactory(kGLTextureStorageKind,
                                                                                kLocalStorageKind);

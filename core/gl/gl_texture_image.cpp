@@ -86,12 +86,7 @@ void GLTextureImage::send(const std::uint8_t* pixels, std::int32_t stride, bool 
         std::memcpy(packed.get() + rowBytes * std::size_t(y), pixels + std::size_t(stride) * std::size_t(y), rowBytes);
       pixels = packed.get();
     }
-    GLint oldRowLength = 0;
-    GLint oldAlignment = 4;
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &oldRowLength);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &oldAlignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    const GLPixelStoreScope store(false, rowLength);
     if (redefine) {
       glTexImage2D(GL_TEXTURE_2D, 0, GLint(pixelFormat), width_, height_, 0, pixelFormat, GL_UNSIGNED_BYTE, pixels);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -99,8 +94,6 @@ void GLTextureImage::send(const std::uint8_t* pixels, std::int32_t stride, bool 
     } else if (pixels) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, pixelFormat, GL_UNSIGNED_BYTE, pixels);
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, oldRowLength);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, oldAlignment);
   }
   if (redefine) ++definitions_;
   glBindTexture(GL_TEXTURE_2D, 0);
