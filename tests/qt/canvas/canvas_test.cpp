@@ -2,7 +2,9 @@
 
 #include <QTest>
 #include <QTouchDevice>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/async/value_future.h"
@@ -47,6 +49,8 @@ class RecordingDelegate : public CanvasDelegateImpl {
   std::string tag_;
   std::vector<std::string>* log_;
 };
+
+GLTextureImageRef solidTexture(int w, int h, QRgb colour);
 
 class CanvasTest : public ::testing::Test {
  protected:
@@ -246,6 +250,24 @@ TEST_F(CanvasTest, NavigatorWindowFillsTheView) {
   frame = render();
   EXPECT_EQ(frame.pixel(150, 100), qRgb(0, 255, 0));
   EXPECT_EQ(frame.pixel(150, 150), qRgb(255, 0, 0)) << "inside the band the picture shows";
+}
+
+// A worker without a context reads a texture back through a thread context
+// that the canvas's hooks make for it, sharing the canvas's textures.
+TEST_F(CanvasTest, WorkerThreadReadsTexturesThroughAThreadContext) {
+  GLTextureImageRef texture = solidTexture(5, 3, qRgb(10, 20, 30));
+  Image image = texture->toImage();
+  std::atomic<bool> done{false};
+  std::vector<int> pixel;
+  std::thread worker([&]() {
+    if (image.local()) pixel.assign(image.plane(0), image.plane(0) + 3);
+    done = true;
+  });
+  // The thread context's surface is made on this (GUI) thread: keep it going.
+  EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_EQ(pixel, (std::vector<int>{10, 20, 30}));
+  EXPECT_EQ(image.storage()->kind(), "local");
 }
 
 TEST_F(CanvasTest, CanvasInstallsTheGLHooksAndPaintingMovesItLast) {
