@@ -71,6 +71,30 @@ TEST(LumaroCli, StreamEndsWithItsSummaryLine) {
   EXPECT_GT(std::stoi(m[1]), 0);
 }
 
+TEST(LumaroCli, StitchedStreamCountsPanoramasWithTheRawFrameHeader) {
+  Result r = cli({"stream", kPath, "--seconds", "2", "--stitched"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The simulated camera's calibration crops 20 rows (offsets from -8 to 12).
+  const std::regex output(
+      R"(^last frame: source=vexa5u3mt9v022:SIM0001 stream_uid=[0-9a-f]{32} timestamp=\d+ index=\d+\n)"
+      R"(frames=(\d+) seconds=[0-9.]+ fps=[0-9.]+ width=3360 height=460 regions=0 dropped=\d+\n$)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m, output)) << r.out;
+  EXPECT_GT(std::stoi(m[1]), 0);
+}
+
+TEST(LumaroCli, EepromPrintsTheNameAndTheCalibrationRecord) {
+  Result r = cli({"eeprom", kPath});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "name: \"Ardix SIM0001\"\n"
+            "active preset: 0\n"
+            "preset 0: s0x=96 s0y=6 s1x=112 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 (active)\n"
+            "preset 1: s0x=96 s0y=6 s1x=112 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4\n"
+            "preset 2: s0x=96 s0y=6 s1x=112 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4\n"
+            "name=\"Ardix SIM0001\" active=0 crc=ok\n");
+}
+
 TEST(LumaroCli, RegsPrintsTheValuesRead) {
   // Automatic exposure off first, so the exposure written stays.
   Result r = cli({"regs", kPath, "w0xcc02=1;w0xcc01=0xb8;w0xaf=0;w0x0b=300;r0x0b;r0xcc0a"});
@@ -98,7 +122,8 @@ TEST(LumaroCli, BadInputGivesAnErrorAndAStatus) {
   };
   for (const Case& c : {Case{{}, 2}, Case{{"nonsense"}, 2}, Case{{"stream"}, 2},
                         Case{{"stream", kPath, "--seconds", "abc"}, 2}, Case{{"stream", kPath, "--seconds", "0"}, 2},
-                        Case{{"regs", kPath}, 2}, Case{{"regs", kPath, "w0x0b=?"}, 2}, Case{{"cameras", "x"}, 2},
+                        Case{{"regs", kPath}, 2}, Case{{"regs", kPath, "w0x0b=?"}, 2}, Case{{"cameras", "x"}, 2}, Case{{"eeprom"}, 2},
+                        Case{{"eeprom", "vexa5u3mt9v022:ABSENT"}, 1},
                         Case{{"regs", "vexa5u3mt9v022:ABSENT", "r0x0b"}, 1}}) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";

@@ -1,5 +1,6 @@
 // Sensor controls and properties, seen in the simulated sensors' registers.
 #include <algorithm>
+#include <iostream>
 #include <set>
 
 #include "core/async/clock.h"
@@ -189,9 +190,12 @@ TEST_F(PropertiesTest, SettingExposureWritesTheSensorsAndGainReadsBackClamped) {
   auto readBack = controls_->exposure();
   ASSERT_TRUE(tickUntil([&] { return s.find("exposure")->intValue.isReady() && readBack.isReady(); }));
 
+  const int before = readBack.value();
   s.find("exposure")->intValue.set(222);
   EXPECT_TRUE(waitSensorRegister(kExposure, 222));
   EXPECT_TRUE(tickUntil([&] { return readBack.value() == 222; }, 3000));
+  std::cout << "\"exposure\" property set to 222: sensor register 0x0B of sensors 0..4 = " << sensorRegister(kExposure)
+            << ", exposure read back " << before << " before the refresh, " << readBack.value() << " after" << std::endl;
 
   s.find("gain")->intValue.set(100);
   EXPECT_TRUE(waitSensorRegister(kGain, 64));

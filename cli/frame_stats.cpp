@@ -1,0 +1,39 @@
+#include "cli/frame_stats.h"
+
+#include <chrono>
+#include <iomanip>
+#include <ostream>
+
+#include "cli/tick_loop.h"
+
+void FrameStats::onImage(const ImageFrame& frame) {
+  ++frames;
+  // A reopened camera starts a new stream with its own indexes.
+  if (haveLast_ && frame.stream_uid == lastStream_ && frame.index > lastIndex_)
+    dropped += std::int64_t(frame.index) - lastIndex_ - 1;
+  haveLast_ = true;
+  lastStream_ = frame.stream_uid;
+  lastIndex_ = frame.index;
+  width = frame.image.width();
+  height = frame.image.height();
+  regions = frame.image.regions().size();
+}
+
+void printStreamSummary(std::ostream& out, const FrameStats& stats, double elapsed) {
+  out << std::fixed << "frames=" << stats.frames << " seconds=" << std::setprecision(2) << elapsed
+      << " fps=" << std::setprecision(1) << double(stats.frames) / elapsed << " width=" << stats.width
+      << " height=" << stats.height << " regions=" << stats.regions << " dropped=" << stats.dropped << std::endl;
+}
+
+double tickForSeconds(double seconds, const std::function<void()>& eachTick) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  runTicksUntil(
+      [&] {
+        eachTick();
+        return Clock::now() >= end;
+      },
+      int(seconds * 1000) + 1000);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Counting the frames of a stream for the stream subcommand, and its summary
+// line "frames=N seconds=S fps=F width=W height=H regions=R dropped=D",
+// where dropped counts the frames missing from the index sequence.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+
+#include "core/async/uid.h"
+#include "core/device/image_events.h"
+
+class FrameStats : public ImageEvents {
+ public:
+  void onImage(const ImageFrame& frame) override;
+
+  std::int64_t frames = 0;
+  std::int64_t dropped = 0;
+  int width = 0;
+  int height = 0;
+  std::size_t regions = 0;
+
+ private:
+  bool haveLast_ = false;
+  UID lastStream_;
+  std::int32_t lastIndex_ = 0;
+};
+
+void printStreamSummary(std::ostream& out, const FrameStats& stats, double elapsedSeconds);
+
+// Runs the application tick for `seconds`, calling `eachTick` after every
+// tick; returns the seconds that passed.
+double tickForSeconds(double seconds, const std::function<void()>& eachTick);
