@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/async/value_future.h"
+#include "core/device/device_init.h"
 #include "core/device/device_interfaces.h"
 #include "core/device/eeprom.h"
 #include "core/device/enumerate_devices.h"
@@ -22,6 +23,25 @@
 namespace {
 
 using FX3Device = SimCameraTest;
+
+// A set-up that finishes when the test says so, for one camera only.
+struct GatedInit : DeviceInterfaces::DeviceInitImpl {
+  void init() override { ++inits; }
+  bool ready() override {
+    ++asked;
+    return done;
+  }
+  static int inits;
+  static int asked;
+  static bool done;
+};
+int GatedInit::inits = 0;
+int GatedInit::asked = 0;
+bool GatedInit::done = false;
+const char kGatedPath[] = "vexa5u3mt9v022:SIMIN1";
+const InterfaceFactoryRegistration<DeviceInterfaces::DeviceInitImpl> gatedInit([](DeviceImpl* d) {
+  return d->name() == kGatedPath ? new GatedInit : nullptr;
+});
 
 TEST_F(FX3Device, ListingFollowsPlugAndUnplugAndAReplugOpensAnew) {
   const std::string path = "vexa5u3mt9v022:SIMHP1";
@@ -247,6 +267,25 @@ TEST_F(FX3Device, OtherDeviceTypesHaveNoInterfaces) {
   DeviceRef device = DeviceRef::adopt(new FX3DeviceImpl("fx3-dev:SIMDV1", std::move(opened)));
   ASSERT_FALSE(listInterfaceNames().empty());
   for (const std::string& name : listInterfaceNames()) EXPECT_EQ(device->getInterface(name), nullptr) << name;
+}
+
+TEST_F(FX3Device, FramesWaitForTheDeviceSetUp) {
+  std::shared_ptr<SimCamera> camera = plug("SIMIN1");
+  DeviceRef device = open(kGatedPath);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(GatedInit::inits, 1);
+  FrameCollector frames(device);
+  // Captures arrive and services pass, but nothing is delivered.
+  const std::uint64_t sent = camera->capturesSent();
+  ASSERT_TRUE(tickUntil([&] { return camera->capturesSent() >= sent + 5 && GatedInit::asked >= 5; }));
+  EXPECT_EQ(frames.count, 0);
+  GatedInit::done = true;
+  EXPECT_TRUE(tickUntil([&] { return frames.count >= 2; }));
+  // The device's interfaces go with its connection.
+  std::weak_ptr<DeviceInterfaceImpl> init = device->getInterface(interfaceName<DeviceInterfaces::DeviceInitImpl>());
+  EXPECT_FALSE(init.expired());
+  asFX3Device(device.get())->disconnect();
+  EXPECT_TRUE(init.expired());
 }
 
 TEST_F(FX3Device, FramesHoldWhatTheCameraRendered) {
