@@ -1,0 +1,75 @@
+#include "qt/sensor_controls/vexa_device_property_ui.h"
+
+#include <set>
+#include <string>
+
+#include "core/async/function_future.h"
+#include "qt/bind/uibind_checkbox.h"
+#include "qt/bind/uibind_int_slider.h"
+#include "ui_vexa_device_property_ui.h"
+
+using DeviceInterfaces::DeviceProperty;
+using DeviceInterfaces::DevicePropertySet;
+
+namespace {
+
+constexpr const char* kKeys[] = {"exposure",      "exposure_min",        "exposure_max", "exposure_auto_supported",
+                                  "exposure_auto", "gain",                "gain_min",     "gain_max",
+                                  "gain_auto_supported", "gain_auto",     "pano_blending_enabled"};
+
+DevicePropertyUIFactory_<VexaDevicePropertyUI> vexaFactory(
+    "vexa", makeDispatch1<int, const DevicePropertySet&>(&VexaDevicePropertyUI::score));
+
+// The futures of one key; empty handles when the set lacks it.
+Future_<int> intOf(const DevicePropertySet& set, const char* key) {
+  const DeviceProperty* p = set.find(key);
+  return p ? Future_<int>(p->intValue) : Future_<int>();
+}
+Future_<bool> flagOf(const DevicePropertySet& set, const char* key) {
+  const DeviceProperty* p = set.find(key);
+  return p ? Future_<bool>(p->flagValue) : Future_<bool>();
+}
+
+// True while `flag` is false: a slider is moved by hand only while its
+// automatic mode is off.
+Future_<bool> notFuture(const Future_<bool>& flag) {
+  if (!flag) return Future_<bool>();
+  return functionFuture({flag}, [flag]() { return !(flag.isReady() && flag.value()); });
+}
+
+}  // namespace
+
+VexaDevicePropertyUI::VexaDevicePropertyUI(QWidget* parent, const DevicePropertySet& set)
+    : DevicePropertyUI(parent), ui_(std::make_unique<Ui_VexaDevicePropertyUI>()) {
+  ui_->setupUi(this);
+  auto bindCheckBox = [](QCheckBox* box, const Future_<bool>& value) {
+    if (value) new UIBindBoolCheckBox(box, value);
+  };
+  auto bindSlider = [&](QLabel* label, QSlider* slider, const char* key, const char* autoKey) {
+    Future_<int> value = intOf(set, key);
+    if (!value) return;
+    const std::string k = key;
+    new UIBindIntSlider(label, nullptr, slider, notFuture(flagOf(set, autoKey)), intOf(set, (k + "_min").c_str()),
+                        intOf(set, (k + "_max").c_str()), value);
+  };
+  bindCheckBox(ui_->auto_exposure_checkbox, flagOf(set, "exposure_auto"));
+  bindSlider(ui_->exposure_label, ui_->exposure_slider, "exposure", "exposure_auto");
+  bindCheckBox(ui_->auto_gain_checkbox, flagOf(set, "gain_auto"));
+  bindSlider(ui_->gain_label, ui_->gain_slider, "gain", "gain_auto");
+  bindCheckBox(ui_->pano_blending_checkbox, flagOf(set, "pano_blending_enabled"));
+}
+
+VexaDevicePropertyUI::~VexaDevicePropertyUI() = default;
+
+int VexaDevicePropertyUI::score(const DevicePropertySet& set) {
+  const std::vector<std::string> devices = propertySetDevices(set);
+  if (devices.empty()) return 0;
+  for (const std::string& device : devices) {
+    std::set<std::string> keys;
+    for (const DeviceProperty& p : set.properties)
+      if (p.device == device) keys.insert(p.key);
+    for (const char* key : kKeys)
+      if (!keys.count(key)) return 0;
+  }
+  return 1;
+}
