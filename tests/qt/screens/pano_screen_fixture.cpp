@@ -1,0 +1,104 @@
+#include "tests/qt/screens/pano_screen_fixture.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <algorithm>
+
+#include "core/camera/pano_blending_switch.h"
+#include "core/device/device.h"
+#include "core/usb/sim/sim_backend.h"
+#include "core/usb/usb_access.h"
+#include "qt/canvas/canvas3d.h"
+#include "qt/screen/screen_container.h"
+#include "qt/shell/run_application.h"
+#include "tests/support/qt_pump.h"
+
+namespace {
+constexpr int kThreshold = 24;
+Canvas3D* g_keeper = nullptr;
+
+int spread(QRgb p) {
+  const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+  return std::max({r, g, b}) - std::min({r, g, b});
+}
+}  // namespace
+
+PictureStats pictureStats(const QImage& image) {
+  PictureStats s;
+  const double n = double(image.width()) * image.height();
+  if (n == 0) return s;
+  long lit = 0, coloured = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::max({qRed(p), qGreen(p), qBlue(p)}) > kThreshold) ++lit;
+      if (spread(p) > kThreshold) ++coloured;
+    }
+  s.lit = lit / n;
+  s.coloured = coloured / n;
+  return s;
+}
+
+long changedPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  long n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+  return n;
+}
+
+void PanoScreenTest::SetUpTestSuite() { g_keeper = new Canvas3D; }
+
+void PanoScreenTest::TearDownTestSuite() {
+  delete g_keeper;
+  g_keeper = nullptr;
+}
+
+void PanoScreenTest::TearDown() {
+  if (window_) finishMainWindow(std::move(window_));
+  screen_ = nullptr;
+  for (const std::string& serial : serials_) UsbAccess::instance().simulated().remove(serial);
+  // The driver notices the unplug at its next service and closes the
+  // devices; with the window gone nothing holds them.
+  EXPECT_TRUE(pumpUntil([] { return liveDevices().empty(); }, 5000)) << "a camera device outlived its screen";
+  panoBlendingSwitch().set(true);
+}
+
+std::shared_ptr<SimCamera> PanoScreenTest::plug(const std::string& serial) {
+  serials_.push_back(serial);
+  auto camera = UsbAccess::instance().simulated().plug(serial);
+  EXPECT_TRUE(camera) << serial;
+  return camera;
+}
+
+void PanoScreenTest::start() {
+  window_ = startMainWindow();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  screen_ = dynamic_cast<PanoCalibScreen*>(window_->screenContainer()->current());
+  ASSERT_TRUE(screen_) << "the program opens on the live panorama screen";
+}
+
+Canvas3D* PanoScreenTest::canvas() const { return child<Canvas3D>("c3d"); }
+
+QImage PanoScreenTest::grab() const {
+  canvas()->updateGL();
+  return canvas()->grabFrameBuffer();
+}
+
+bool PanoScreenTest::choose(const std::string& path) {
+  auto* list = child<QComboBox>("device_list");
+  const QString text = QString::fromStdString(path);
+  if (!pumpUntil([&] { return list->findText(text) >= 0; }, 10000)) return false;
+  list->setCurrentIndex(list->findText(text));
+  return screen_->selectedDevice().value() == path;
+}
+
+bool PanoScreenTest::waitForPicture(const std::string& path) {
+  return pumpUntil([&] {
+    const Future_<ImageFrame>& shown = screen_->displayFrames();
+    return shown.isReady() && shown.value().source == path && !shown.value().image.empty() &&
+           pictureStats(grab()).lit > 0.05;
+  }, 20000);
+}
