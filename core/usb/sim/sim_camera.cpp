@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/usb/sim/sim_canvas.h"
 #include "core/usb/sim/sim_renderer.h"
 #include "core/usb/usb_ids.h"
 
@@ -213,8 +214,13 @@ void SimCamera::renderCapture(std::uint64_t number, std::uint8_t* capture) {
     scene_.compose(sceneCapture, panoramaBuffer_.data());
     simRenderCapture(panoramaBuffer_.data(), scene_.width(), geometry_, states, capture, means);
   }
+  // The firmware meters the whole panorama, in front of the colour filters,
+  // and steers all sensors alike, so their pictures match at the seams.
+  double metered = 0;
+  for (double m : means) metered += m / kSensorCount;
+  if (colour_) metered = (metered - SimColourResponse::kBlack) / SimColourResponse::kMean;
   std::lock_guard<std::mutex> lock(mutex_);
-  for (int k = 0; k < kSensorCount; ++k) sensors_[std::size_t(k)].autoAdjust(means[k]);
+  for (int k = 0; k < kSensorCount; ++k) sensors_[std::size_t(k)].autoAdjust(metered);
 }
 
 void SimCamera::captureSent() {

@@ -13,9 +13,9 @@ void SimCanvas::put(int x, int y, SimRgb c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   int v;
   if (!mosaic_) v = (77 * c.r + 150 * c.g + 29 * c.b) >> 8;
-  else if ((x & 1) && (y & 1)) v = c.r;
-  else if (!(x & 1) && !(y & 1)) v = c.b;
-  else v = c.g;
+  else if ((x & 1) && (y & 1)) v = SimColourResponse::sample(c.r, SimColourResponse::kRed);
+  else if (!(x & 1) && !(y & 1)) v = SimColourResponse::sample(c.b, SimColourResponse::kBlue);
+  else v = SimColourResponse::sample(c.g, SimColourResponse::kGreen);
   pixels_[std::size_t(y) * width_ + x] = std::uint8_t(std::clamp(v, 0, 255));
 }
 

@@ -13,6 +13,18 @@ struct SimRgb {
 
 SimRgb simMix(SimRgb a, SimRgb b, double t);
 
+// What a colour sensor records: the light each colour filter lets through,
+// on top of the sensor's black offset. The host's default colour balance,
+// brightness and black level undo exactly this, so the default display shows
+// the scene's own colours.
+struct SimColourResponse {
+  static constexpr double kRed = 0.431, kGreen = 0.400, kBlue = 0.309;
+  static constexpr int kBlack = 5;
+  // Mean share of the light over one 2 x 2 cell of the mosaic.
+  static constexpr double kMean = (kRed + 2 * kGreen + kBlue) / 4;
+  static int sample(int value, double transmission) { return kBlack + int(value * transmission + 0.5); }
+};
+
 class SimCanvas {
  public:
   SimCanvas(std::uint8_t* pixels, int width, int height, bool mosaic)

@@ -30,9 +30,10 @@ TEST(SimSceneTest, ImageFileBecomesAStillPanoramaInGreyOrMosaic) {
   EXPECT_EQ(a[std::size_t(20) * w + 10], (77 * 255) >> 8) << "red as luminance";
   EXPECT_EQ(a[std::size_t(20) * w + w - 10], (29 * 255) >> 8) << "blue as luminance";
   colour.compose(0, a.data());
-  EXPECT_EQ(a[std::size_t(21) * w + 11], 255) << "red sample of the red half";
-  EXPECT_EQ(a[std::size_t(20) * w + 10], 0) << "blue sample of the red half";
-  EXPECT_EQ(a[std::size_t(20) * w + w - 10], 255) << "blue sample of the blue half";
+  // Full red through the red filter, nothing but the black offset through the blue one.
+  EXPECT_EQ(a[std::size_t(21) * w + 11], 5 + 110) << "red sample of the red half";
+  EXPECT_EQ(a[std::size_t(20) * w + 10], 5) << "blue sample of the red half";
+  EXPECT_EQ(a[std::size_t(20) * w + w - 10], 5 + 79) << "blue sample of the blue half";
 }
 
 TEST(SimSceneTest, ProceduralSceneMovesAndAnUnreadableImageFallsBackToIt) {

@@ -102,10 +102,11 @@ TEST_F(StreamTest, ColourCamerasDeliverBggrMosaicsWithRedAtOneOne) {
   y &= ~1;
   std::vector<std::uint8_t> view = sensorView(capture, 0);
   auto at = [&](int dx, int dy) { return view[std::size_t(y + dy) * kSensorWidth + x + dx]; };
-  EXPECT_EQ(at(0, 0), 40) << "blue at (even, even)";
-  EXPECT_EQ(at(1, 0), 80) << "green";
-  EXPECT_EQ(at(0, 1), 80) << "green";
-  EXPECT_EQ(at(1, 1), 230) << "red at (odd, odd)";
+  // Each sample is what its colour filter lets through plus the black offset.
+  EXPECT_EQ(at(0, 0), 5 + 12) << "blue at (even, even)";
+  EXPECT_EQ(at(1, 0), 5 + 32) << "green";
+  EXPECT_EQ(at(0, 1), 5 + 32) << "green";
+  EXPECT_EQ(at(1, 1), 5 + 99) << "red at (odd, odd)";
   // Every view keeps the panorama's phase: the geometry is even.
   for (int k = 0; k < kSensorCount; ++k) {
     EXPECT_EQ(g.view(k).x % 2, 0);
