@@ -1,8 +1,10 @@
 #include "core/record/block_transfer.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -47,6 +49,19 @@ long long moveAt(bool write, int fd, std::uint64_t offset, std::uint8_t* buffer,
 
 bool aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kPlaneAlignment == 0; }
 
+// The client's whole blocks and the bounce block in one system call: one
+// request to the disk per frame instead of two. Bytes moved or -1; callers
+// fall back to separate transfers on anything short of complete.
+long long moveBoth(bool write, int fd, std::uint64_t offset, std::uint8_t* buffer, std::size_t whole,
+                   std::uint8_t* bounce, std::size_t block) {
+  iovec iov[2] = {{buffer, whole}, {bounce, block}};
+  ssize_t n;
+  do {
+    n = write ? ::pwritev(fd, iov, 2, off_t(offset)) : ::preadv(fd, iov, 2, off_t(offset));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 }  // namespace
 
 std::uint8_t* BlockTransfer::scratch(PlaneBlock& block, std::size_t& capacity, std::size_t bytes) {
@@ -72,15 +87,26 @@ TransferResult BlockTransfer::read(int fd, std::uint64_t offset, std::uint8_t* b
   TransferResult r;
   if (length < 0 || block <= 0) return r;
   const std::int32_t whole = length / block * block;
+  const std::int32_t rest = length - whole;
+  if (whole > 0 && rest > 0 && (aligned(buffer) || !isDirect(fd))) {
+    std::uint8_t* b = scratch(bounce_, bounceSize_, std::size_t(block));
+    const long long n = moveBoth(false, fd, offset, buffer, std::size_t(whole), b, std::size_t(block));
+    if (n >= 0) {
+      // A file that ends early leaves the rest of the client's buffer as it was.
+      const long long tail = std::min<long long>(rest, n - whole);
+      if (tail > 0) std::memcpy(buffer + whole, b, std::size_t(tail));
+      r.success = true;
+      r.transferred = std::int32_t(n);
+      return r;
+    }
+  }
   const long long n = move(false, fd, offset, buffer, std::size_t(whole));
   if (n < 0) return r;
   r.transferred = std::int32_t(n);
-  const std::int32_t rest = length - whole;
   if (rest > 0) {
     std::uint8_t* b = scratch(bounce_, bounceSize_, std::size_t(block));
     const long long m = moveAt(false, fd, offset + std::uint64_t(whole), b, std::size_t(block));
     if (m < 0) return r;
-    // A file that ends early leaves the rest of the client's buffer as it was.
     std::memcpy(buffer + whole, b, std::size_t(m < rest ? m : rest));
     r.transferred += std::int32_t(m);
   }
@@ -93,18 +119,28 @@ TransferResult BlockTransfer::write(int fd, std::uint64_t offset, const std::uin
   TransferResult r;
   if (length < 0 || block <= 0) return r;
   const std::int32_t whole = length / block * block;
-  // Direct writes never modify the client's memory; the cast only shares the
-  // read and write paths.
-  const long long n = move(true, fd, offset, const_cast<std::uint8_t*>(buffer), std::size_t(whole));
-  if (n < whole) return r;
-  r.transferred = std::int32_t(n);
   const std::int32_t rest = length - whole;
+  std::uint8_t* b = nullptr;
   if (rest > 0) {
-    std::uint8_t* b = scratch(bounce_, bounceSize_, std::size_t(block));
+    b = scratch(bounce_, bounceSize_, std::size_t(block));
     std::memcpy(b, buffer + whole, std::size_t(rest));
     // The tail of the block has no meaning; zeros keep stale pixels of other
     // frames out of the file.
     std::memset(b + rest, 0, std::size_t(block - rest));
+  }
+  // Writes never modify the client's memory; the casts only share the read
+  // and write paths.
+  auto* data = const_cast<std::uint8_t*>(buffer);
+  if (whole > 0 && rest > 0 && (aligned(buffer) || !isDirect(fd)) &&
+      moveBoth(true, fd, offset, data, std::size_t(whole), b, std::size_t(block)) == whole + block) {
+    r.success = true;
+    r.transferred = whole + block;
+    return r;
+  }
+  const long long n = move(true, fd, offset, data, std::size_t(whole));
+  if (n < whole) return r;
+  r.transferred = std::int32_t(n);
+  if (rest > 0) {
     const long long m = moveAt(true, fd, offset + std::uint64_t(whole), b, std::size_t(block));
     if (m < block) return r;
     r.transferred += std::int32_t(m);

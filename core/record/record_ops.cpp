@@ -3,14 +3,13 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/image/factory_registry.h"
+#include <map>
 
 namespace {
 
-using OpsKey = std::pair<std::string, std::string>;
-
-FactoryRegistry_<OpsKey, RecordOpsFactory>& registry() {
-  static FactoryRegistry_<OpsKey, RecordOpsFactory> r;
+// Filled by static factories before any thread starts, read afterwards.
+std::map<std::pair<std::string, std::string>, RecordOpsFactory*>& registry() {
+  static std::map<std::pair<std::string, std::string>, RecordOpsFactory*> r;
   return r;
 }
 
@@ -37,11 +36,22 @@ template class RecordOpsFor<MarkerFrame>;
 
 RecordOpsFactory::RecordOpsFactory(std::string format, std::string dataType)
     : format_(std::move(format)), dataType_(std::move(dataType)) {
-  registry().add({format_, dataType_}, this);
+  registry()[{format_, dataType_}] = this;
 }
 
-RecordOpsFactory::~RecordOpsFactory() { registry().remove({format_, dataType_}, this); }
+RecordOpsFactory::~RecordOpsFactory() {
+  auto it = registry().find({format_, dataType_});
+  if (it != registry().end() && it->second == this) registry().erase(it);
+}
 
 std::unique_ptr<RecordOps> RecordOpsFactory::lookup(const std::string& format, const std::string& dataType) {
-  return registry().create({format, dataType});
+  auto it = registry().find({format, dataType});
+  return it == registry().end() ? nullptr : it->second->create();
+}
+
+std::vector<std::string> RecordOpsFactory::formatsFor(const std::string& dataType) {
+  std::vector<std::string> formats;
+  for (const auto& entry : registry())
+    if (entry.first.second == dataType) formats.push_back(entry.first.first);
+  return formats;  // ordered by format, one entry per format
 }

@@ -94,6 +94,8 @@ class RecordOpsFactory {
 
   // New ops from the factory registered for exactly this pair, or null.
   static std::unique_ptr<RecordOps> lookup(const std::string& format, const std::string& dataType);
+  // The formats registered for a data type, sorted, without duplicates.
+  static std::vector<std::string> formatsFor(const std::string& dataType);
 
  private:
   std::string format_;

@@ -206,11 +206,15 @@ TEST(RecordOpsRegistry, LooksUpFormatAndDataType) {
     }
   }
   EXPECT_NE(dynamic_cast<ImageRecordOps*>(RecordOpsFactory::lookup("raw", "imagef").get()), nullptr);
+  EXPECT_EQ(RecordOpsFactory::formatsFor("imagef"), std::vector<std::string>{"raw"});
   {
     RecordOpsFactory_<MarkerRecordOps> extra("mp4", "");
+    RecordOpsFactory_<ImageRecordOps> avi("avi", "");
     EXPECT_NE(dynamic_cast<MarkerRecordOps*>(RecordOpsFactory::lookup("mp4", "markerf").get()), nullptr);
+    EXPECT_EQ(RecordOpsFactory::formatsFor("imagef"), (std::vector<std::string>{"avi", "raw"}));
   }
   EXPECT_EQ(RecordOpsFactory::lookup("mp4", "markerf"), nullptr);
+  EXPECT_EQ(RecordOpsFactory::formatsFor("imagef"), std::vector<std::string>{"raw"});
 }
 
 // A track accepts frames of its own type only.

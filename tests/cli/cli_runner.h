@@ -1,0 +1,19 @@
+#pragma once
+// Runs the built lumaro-cli (LUMARO_CLI) in the test's HOME with simulated
+// cameras, capturing its standard output, standard error and exit status.
+
+#include <string>
+#include <vector>
+
+struct CliResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// ARDIX_SIMCAM is set to `cameras` for the run.
+CliResult runCli(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& cameras = "SIM0001");
+// Single-quoted for the shell.
+std::string shellQuoted(const std::string& s);
+std::string readText(const std::string& path);

@@ -1,0 +1,186 @@
+// Recording from the simulated camera: lumaro-cli record, takes and verify
+// on the files they share with the program; the take read back byte for
+// byte and played at three speeds in process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "cli/open_device.h"
+#include "cli/tick_loop.h"
+#include "core/async/function_future.h"
+#include "core/camera/image_stream_future.h"
+#include "core/record/generic_record_ops.h"
+#include "core/record/playback_impl.h"
+#include "core/record/record_clock.h"
+#include "core/record/record_impl.h"
+#include "core/record/recordings_dir.h"
+#include "core/record/track_file.h"
+#include "core/usb/sim/sim_backend.h"
+#include "core/usb/usb_access.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+CliResult cli(const std::vector<std::string>& args) { return runCli(LUMARO_CLI, args); }
+
+const char kPath[] = "vexa5u3mt9v022:SIM0001";
+
+// Records `seconds` with lumaro-cli; returns the take's UID text.
+std::string recordWithCli(const std::string& name, const std::string& seconds) {
+  CliResult r = cli({"record", kPath, "--seconds", seconds, "--take", name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  const std::regex summary("^take=([0-9a-f]{32}) name=" + name + R"( frames=(\d+) dropped=0 bytes=(\d+)\n$)");
+  EXPECT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
+  if (m.size() < 4) return std::string();
+  EXPECT_GT(std::stol(m[2]), 0);
+  EXPECT_EQ(std::stol(m[3]), std::stol(m[2]) * 3360 * 460);  // stitched GRAY8 panoramas
+  return m[1];
+}
+
+}  // namespace
+
+TEST(RecordCommands, RecordListVerify) {
+  const std::string take = recordWithCli("Cli take", "2");
+  CliResult takes = cli({"takes"});
+  ASSERT_EQ(takes.status, 0) << takes.err;
+  EXPECT_TRUE(std::regex_match(takes.out, std::regex(take + R"(\tCli take\t\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\t1\ntakes=1\n)")))
+      << takes.out;
+  CliResult byName = cli({"verify", "Cli take"});
+  EXPECT_EQ(byName.status, 0) << byName.err;
+  EXPECT_TRUE(std::regex_match(byName.out, std::regex(R"(frames=\d+ missing=0 ok=yes\n)"))) << byName.out;
+  EXPECT_EQ(cli({"verify", take}).out, byName.out);
+
+  // The schema, as the sqlite3 client reads it.
+  std::string rec;
+  for (const auto& e : std::filesystem::directory_iterator(testHome() + "/Documents/Ardix/Recordings"))
+    if (e.path().extension() == ".rec") rec = e.path().string();
+  const std::string schemaFile = testHome() + "/schema.out";
+  ASSERT_EQ(std::system(("sqlite3 " + shellQuoted(rec) + " .schema >" + shellQuoted(schemaFile)).c_str()), 0);
+  const std::string schema = readText(schemaFile);
+  EXPECT_NE(schema.find("CREATE TABLE track_info (track_uid text,format text,take_uid text,take_name text,"
+                            "data_type text,track_type text,track_name text);\n"
+                            "CREATE TABLE data (track_uid blob, frame_index int8, data blob, aux_index int, "
+                            "aux_offset int8);\n"),
+            std::string::npos)
+      << schema;
+
+  // A take whose pixels were cut short fails verification.
+  for (const auto& e : std::filesystem::directory_iterator(testHome() + "/Documents/Ardix/Recordings"))
+    if (e.path().extension() == ".aux0") std::filesystem::resize_file(e.path(), 100000);
+  CliResult cut = cli({"verify", take});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_TRUE(std::regex_match(cut.out, std::regex(R"(frames=\d+ missing=[1-9]\d* ok=no\n)"))) << cut.out;
+}
+
+TEST(RecordCommands, BadInput) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  for (const Case& c : {Case{{"record"}, 2}, Case{{"record", kPath, "--seconds", "-1"}, 2},
+                        Case{{"record", kPath, "--take"}, 2}, Case{{"record", "vexa5u3mt9v022:ABSENT", "--seconds", "1"}, 1},
+                        Case{{"takes", "x"}, 2}, Case{{"verify"}, 2}, Case{{"verify", "nothing"}, 1}}) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    CliResult r = cli(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_EQ(cli({"takes"}).out, "takes=0\n");
+}
+
+// A take of the camera's stitched stream reads back byte for byte.
+TEST(RecordCommands, CameraTakeReadsBackByteForByte) {
+  ASSERT_TRUE(UsbAccess::instance().simulated().plug("SIMREC1"));
+  DeviceRef device = openDeviceWithin("vexa5u3mt9v022:SIMREC1");
+  ASSERT_TRUE(device);
+  Future_<ImageFrame> stream = makeImageStreamFuture(makeValueFuture(device));
+  std::map<std::int64_t, Image> seen;
+  FutureImpl* frames = stream.get();
+  Future_<void> capture = functionFuture({stream}, [&] {
+    if (!frames->isReady()) return;
+    const ImageFrame& f = *static_cast<ImageFrame*>(frames->value());
+    seen[f.timestamp] = Image(f.image).clone();
+  }, false);
+  RecordImpl recorder;
+  RecordTrackImpl* track = recorder.addTrack("imagef", kImagesTrackType, makeValueFuture<std::string>());
+  track->setSource(stream);
+  track->setOwner(&recorder);
+  recorder.start("Byte for byte");
+  const std::string fn = track->ops()->info().fn;
+  runTicksUntil([&] { return seen.size() >= 30; }, 10000);
+  recorder.stop();
+  capture.clear();
+  stream.clear();
+  ASSERT_TRUE(runTicksUntil([] { return openTrackFileCount() == 0; }, 10000));
+  UsbAccess::instance().simulated().unplug("SIMREC1");
+
+  ImageRecordOps reader("raw");
+  RecordTrackInfo info;
+  info.fn = fn;
+  ASSERT_TRUE(reader.open(info, false));
+  std::vector<std::int64_t> indices;
+  reader.listIndices(indices);
+  ASSERT_GE(indices.size(), 30u);
+  for (std::int64_t index : indices) {
+    Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader.readAsync(index));
+    ASSERT_TRUE(runTicksUntil([&] { return f.isReady(); }, 5000));
+    ASSERT_EQ(seen.count(index), 1u) << index;
+    Image want = seen[index];
+    Image got = f.value().image;
+    ASSERT_EQ(got.width(), want.width());
+    ASSERT_EQ(got.height(), want.height());
+    for (int y = 0; y < got.height(); ++y)
+      ASSERT_EQ(std::memcmp(got.plane(0) + std::size_t(y) * std::size_t(got.stride(0)),
+                            want.plane(0) + std::size_t(y) * std::size_t(want.stride(0)), std::size_t(got.width())),
+                0)
+          << "frame " << index << " row " << y;
+  }
+}
+
+// The take recorded by lumaro-cli plays at 1x, 2x and 0.5x: at every tick
+// each track shows the last frame at or before the play position, and the
+// frames come in order.
+TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
+  const std::string take = recordWithCli("Played", "2");
+  std::uint64_t now = 1700000000000000;
+  setRecordClock([&] { return now; });
+  PlaybackImpl playback(makeValueFuture<UID>(UID::parse(take)));
+  auto map = std::make_shared<PlaybackTrackMapImpl>("imagef", "images");
+  playback.addMap(map);
+  ASSERT_TRUE(runTicksUntil([&] { return map->size() == 1 && !trackCatalogueImpl()->enumerating(); }, 5000));
+  ImageRecordOps reader("raw");
+  RecordTrackInfo info;
+  info.fn = trackCatalogueImpl()->tracks()[0].fn;
+  ASSERT_TRUE(reader.open(info, false));
+  std::vector<std::int64_t> indices;
+  reader.listIndices(indices);
+  Future_<ImageFrame> shown = Future_<ImageFrame>::cast(map->frames().value()[0].second);
+
+  for (int speed : {1000, 2000, 500}) {
+    SCOPED_TRACE(speed);
+    playback.stop();
+    playback.setSpeed(speed);
+    playback.play();
+    std::int64_t last = 0;
+    for (int step = 1; step <= 8; ++step) {
+      now += 100000;  // 100 ms of wall clock
+      const std::uint64_t position = std::uint64_t(step) * 100000 * speed;
+      ASSERT_TRUE(runTicksUntil([&] { return playback.position().value() == position; }, 5000));
+      const std::int64_t at = std::int64_t(playback.base() + position);
+      const std::int64_t expected = *(std::upper_bound(indices.begin(), indices.end(), at) - 1);
+      ASSERT_TRUE(runTicksUntil([&] { return shown.value().timestamp == expected; }, 5000)) << step;
+      EXPECT_GE(shown.value().timestamp, last);
+      last = shown.value().timestamp;
+    }
+  }
+  setRecordClock(nullptr);
+}
