@@ -33,6 +33,7 @@ TempHome::TempHome() {
   setEnv("XDG_DATA_HOME", path_ + "/.local/share");
   setEnv("XDG_CACHE_HOME", path_ + "/.cache");
   std::filesystem::create_directories(path_ + "/Documents");
+  std::filesystem::create_directories(path_ + "/.cache");  // Mesa keeps its shader cache here
   // QSettings fixes its user directory at first use and caches what it read;
   // point it at this home so each test starts with empty settings.
   const QString config = QString::fromStdString(path_ + "/.config");
