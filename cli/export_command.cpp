@@ -1,0 +1,98 @@
+// lumaro-cli export TAKE --format PNG|JPG [--out DIR]: exports every track of
+// a recorded take (TAKE is its UID or its name) as one image file per frame
+// below DIR (default: the exports directory), the same run the export
+// dialog starts. On a terminal a progress bar follows the run on standard
+// error. Ends with "frames=N files=M dir=DIR": frames handed to the encoders
+// (frames that give no file, such as YUV420 ones, count too), files written
+// whole, and the absolute output directory (last, so a path with spaces
+// still reads).
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <memory>
+
+#include "cli/cli_command.h"
+#include "cli/take_listing.h"
+#include "cli/tick_loop.h"
+#include "core/export/exports_dir.h"
+#include "core/export/record_export_driver.h"
+#include "core/export/record_export_factory.h"
+#include "core/record/recordings_dir.h"
+
+namespace {
+
+constexpr int kBarWidth = 40;
+
+// "[#####.....] done/total" on one line, redrawn in place.
+void drawBar(std::int64_t done, std::int64_t total) {
+  const int filled = total > 0 ? int(done * kBarWidth / total) : kBarWidth;
+  std::string bar(std::size_t(filled), '#');
+  bar.append(std::size_t(kBarWidth - filled), '.');
+  std::fprintf(stderr, "\r[%s] %lld/%lld", bar.c_str(), static_cast<long long>(done),
+               static_cast<long long>(total));
+  std::fflush(stderr);
+}
+
+int runExport(const std::vector<std::string>& args) {
+  std::string take, format, out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--format" || args[i] == "--out") {
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        return usageError("export", args[i] + " expects a value");
+      (args[i] == "--format" ? format : out) = args[i + 1];
+      ++i;
+    } else if (take.empty() && args[i].rfind("--", 0) != 0) {
+      take = args[i];
+    } else {
+      return usageError("export", "unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  if (take.empty()) return usageError("export", "expects a take UID or name");
+  if (format.empty()) return usageError("export", "expects --format PNG or --format JPG");
+  if (!RecordExportFactory::has(format)) return usageError("export", "no export format \"" + format + "\"");
+
+  const std::vector<TakeListing> takes = listTakes();
+  bool ambiguous = false;
+  const TakeListing* found = findTake(takes, take, ambiguous);
+  if (ambiguous) return failure("export", "several takes are named \"" + take + "\"; give its UID (lumaro-cli takes)");
+  if (!found) return failure("export", "no take \"" + take + "\" in " + recordingsDir());
+
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::absolute(out.empty() ? exportsDir() : out, ec);
+  if (ec) return failure("export", "bad output directory \"" + out + "\": " + ec.message());
+  auto target = std::make_shared<RecordExportTarget>(dir.lexically_normal().string());
+  auto driver = std::make_unique<RecordExportDriver>(found->tracks, format, target);
+
+  const bool bar = ::isatty(STDERR_FILENO);
+  std::int64_t shown = -1;
+  runTicksUntil(
+      [&] {
+        if (bar && driver->total().isReady() && driver->progress().value() != shown) {
+          shown = driver->progress().value();
+          drawBar(shown, driver->total().value());
+        }
+        return driver->finished().value();
+      },
+      std::numeric_limits<int>::max());
+  if (bar) std::fputc('\n', stderr);
+  const std::int64_t frames = driver->progress().value();
+  driver.reset();
+  // The last writes complete before the figures are read.
+  runTicksUntil([&] { return target->pendingWrites() == 0; }, std::numeric_limits<int>::max());
+  std::cout << "frames=" << frames << " files=" << target->filesWritten() << " dir=" << target->baseDir() << "\n";
+  const std::int64_t failures = target->failures();
+  target.reset();
+  if (failures > 0) return failure("export", std::to_string(failures) + " files could not be written");
+  return kExitOk;
+}
+
+const CliCommandRegistration registration({"export", "TAKE --format PNG|JPG [--out DIR]",
+                                           "exports the frames of a recorded take (its UID or name) as image "
+                                           "files below DIR (default: the exports directory)",
+                                           runExport});
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The exporter of the formats "PNG" and "JPG": encodes each frame on the
+// shared pool and hands the files to the target in the order the frames
+// came in, whatever order the encodings finish in. Main thread only.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "core/async/future.h"
+#include "core/export/image_export_pool.h"
+#include "core/export/record_export_base.h"
+#include "core/export/record_export_factory.h"
+#include "core/export/record_export_target.h"
+
+class ImageExport : public RecordExportBase {
+ public:
+  static constexpr int kBusyAbove = 9;
+  static constexpr int kWriteStepMicros = 100000;
+
+  // The target is the source's; params["index"] is the region number.
+  ImageExport(const std::string& format, RecordExportSource& source, const RecordExportParams& params);
+  ImageExport(const std::string& format, int region, std::shared_ptr<RecordExportTarget> target);
+  // Pending encodings are cancelled.
+  ~ImageExport() override;
+
+  bool busy() const override { return queued_ > kBusyAbove; }
+  void exportFrame(const RecordTrackInfo& track, const std::string& source, const UID& stream_uid,
+                   std::int64_t timestamp, std::int32_t index, const Image& image) override;
+  bool idle() const override { return jobs_.empty(); }
+
+  const std::string& extension() const { return extension_; }
+  // Frames encoded and waiting behind an earlier one still encoding.
+  int encodedWaiting() const;
+  int region() const { return region_; }
+  // Hands the encoded head of the job list to the target while it takes
+  // them (the write tick runs it every 100 ms).
+  void writeStep();
+
+ private:
+  struct Job {
+    Future_<std::shared_ptr<const RecordExportBuffer>> encoded;
+    RecordTrackInfo track;
+    std::string source;
+    UID stream_uid;
+    std::int64_t timestamp = 0;
+    std::int32_t index = 0;
+  };
+
+  std::string format_;
+  std::string extension_;
+  int region_ = -1;
+  std::shared_ptr<RecordExportTarget> target_;
+  std::shared_ptr<ImageExportPool> pool_;
+  std::deque<Job> jobs_;
+  int queued_ = 0;
+  Future_<std::uint64_t> writeTick_;
+  FutureHandle writeWatch_;
+};

@@ -1,0 +1,125 @@
+#include "core/export/record_export_source.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include "core/export/record_export_factory.h"
+
+namespace {
+const char kImageDataType[] = "imagef";
+}  // namespace
+
+RecordExportSource::RecordExportSource(const RecordTrackInfo& track, std::string format,
+                                       std::shared_ptr<RecordExportTarget> target)
+    : RecordExportSource(track, RecordOpsFactory::lookup(kRawFormat, track.data_type), std::move(format),
+                         std::move(target)) {}
+
+RecordExportSource::RecordExportSource(const RecordTrackInfo& track, std::unique_ptr<RecordOps> ops,
+                                       std::string format, std::shared_ptr<RecordExportTarget> target)
+    : track_(track), format_(std::move(format)), target_(std::move(target)), ops_(std::move(ops)) {
+  try {
+    if (!ops_) {
+      std::cerr << "invalid data type " << track_.data_type << std::endl;
+    } else if (!ops_->open(track_, false)) {
+      std::cerr << "failed to open " << track_.fn << std::endl;
+      ops_.reset();
+    } else if (track_.data_type == kImageDataType) {
+      ops_->listIndices(indices_);
+      std::sort(indices_.begin(), indices_.end());
+    }
+  } catch (const std::exception& e) {
+    // A damaged track database: the track contributes nothing.
+    std::cerr << "failed to open " << track_.fn << ": " << e.what() << std::endl;
+    ops_.reset();
+    indices_.clear();
+  }
+  // Only image tracks are exported; counting the frames of others would
+  // leave the progress short of the total for good.
+  frameCount_.set(std::int64_t(indices_.size()));
+  framesDone_.set(0);
+}
+
+RecordExportSource::~RecordExportSource() {
+  inFlight_.clear();
+  exporters_.clear();
+}
+
+bool RecordExportSource::anyExporterBusy() const {
+  for (const auto& e : exporters_)
+    if (e.second->busy()) return true;
+  return false;
+}
+
+bool RecordExportSource::allExportersIdle() const {
+  for (const auto& e : exporters_)
+    if (!e.second->idle()) return false;
+  return true;
+}
+
+void RecordExportSource::countDone() {
+  ++done_;
+  framesDone_.set(done_);
+}
+
+bool RecordExportSource::advance() {
+  while (!anyExporterBusy() && !inFlight_.empty() && inFlight_.front().frame.isReady()) {
+    handOn(*static_cast<ImageFrame*>(inFlight_.front().frame->value()));
+    inFlight_.pop_front();
+    countDone();
+  }
+  while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight && nextIndex_ < indices_.size()) {
+    const std::int64_t index = indices_[nextIndex_++];
+    FutureHandle read;
+    try {
+      read = ops_->readAsync(index);
+    } catch (const std::exception& e) {
+      // A frame record the store cannot make a frame of (an impossible size,
+      // a database error): skip it, the run goes on.
+      std::cerr << "failed to read frame " << index << " of " << track_.fn << ": " << e.what() << std::endl;
+    }
+    if (read) {
+      inFlight_.push_back({index, std::move(read)});
+    } else {
+      countDone();  // nothing to hand on, but the frame is dealt with
+    }
+  }
+  return nextIndex_ >= indices_.size() && inFlight_.empty() && allExportersIdle();
+}
+
+void RecordExportSource::handOn(const ImageFrame& frame) {
+  Image image = frame.image;
+  const ImageRegions regions = image.regions();
+  if (regions.empty()) {
+    exportImage(frame, image, -1);
+    return;
+  }
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const ImageRegion& r = regions[i];
+    Image part;
+    try {
+      part = image.view(r.x, r.y, r.width, r.height).clone();
+    } catch (const std::exception& e) {
+      std::cerr << "region " << i << " of frame " << frame.index << " lies outside its image: " << e.what()
+                << std::endl;
+      continue;
+    }
+    exportImage(frame, part, int(i));
+  }
+}
+
+void RecordExportSource::exportImage(const ImageFrame& frame, const Image& image, int region) {
+  auto it = exporters_.find(region);
+  if (it == exporters_.end()) {
+    RecordExportParams params;
+    if (region >= 0) params["index"] = region;
+    std::unique_ptr<RecordExportBase> exporter = RecordExportFactory::create(format_, *this, params);
+    if (!exporter) {
+      if (!noExporterReported_) std::cerr << "no exporter for format " << format_ << std::endl;
+      noExporterReported_ = true;
+      return;
+    }
+    it = exporters_.emplace(region, std::move(exporter)).first;
+  }
+  it->second->exportFrame(track_, frame.source, frame.stream_uid, frame.timestamp, frame.index, image);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// One track of an export run: lists the track's frame indices, reads the
+// frames (at most 20 in flight) and hands them to its exporters in ascending
+// index order, whatever order the reads finish in. A frame with regions is
+// exported as one image per region, each with its own exporter. Main thread
+// only.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/async/value_future.h"
+#include "core/export/record_export_base.h"
+#include "core/export/record_export_target.h"
+#include "core/image/image_frame.h"
+#include "core/record/record_ops.h"
+#include "core/record/record_track_info.h"
+
+class RecordExportSource {
+ public:
+  static constexpr int kMaxReadsInFlight = 20;
+
+  // Opens the track and counts its frames (frameCount is set before this
+  // returns; 0 for a track that cannot be read, with a line on the error
+  // stream, and for tracks that are not image tracks, which export nothing).
+  RecordExportSource(const RecordTrackInfo& track, std::string format, std::shared_ptr<RecordExportTarget> target);
+  // The same with record operations already made (null: the data type has
+  // none); they are opened here.
+  RecordExportSource(const RecordTrackInfo& track, std::unique_ptr<RecordOps> ops, std::string format,
+                     std::shared_ptr<RecordExportTarget> target);
+  // Cancels the outstanding frame reads and drops the exporters (which
+  // cancels their encodings).
+  ~RecordExportSource();
+  RecordExportSource(const RecordExportSource&) = delete;
+  RecordExportSource& operator=(const RecordExportSource&) = delete;
+
+  Future_<std::int64_t> frameCount() const { return frameCount_; }
+  // Frames handed to exporters (and frames that could not be read).
+  Future_<std::int64_t> framesDone() const { return framesDone_; }
+  std::int64_t done() const { return done_; }
+
+  // One step: hands on the frames that are read, starts further reads.
+  // True once every frame has been handed on and every exporter is idle.
+  bool advance();
+
+  const RecordTrackInfo& track() const { return track_; }
+  const std::string& format() const { return format_; }
+  const std::shared_ptr<RecordExportTarget>& target() const { return target_; }
+  int readsInFlight() const { return int(inFlight_.size()); }
+
+ private:
+  struct InFlight {
+    std::int64_t index = 0;
+    FutureHandle frame;  // a Future_<ImageFrame>
+  };
+
+  bool anyExporterBusy() const;
+  bool allExportersIdle() const;
+  void handOn(const ImageFrame& frame);
+  void exportImage(const ImageFrame& frame, const Image& image, int region);
+  void countDone();
+
+  RecordTrackInfo track_;
+  std::string format_;
+  std::shared_ptr<RecordExportTarget> target_;
+  std::unique_ptr<RecordOps> ops_;
+  std::vector<std::int64_t> indices_;
+  std::size_t nextIndex_ = 0;
+  std::deque<InFlight> inFlight_;
+  std::map<int, std::unique_ptr<RecordExportBase>> exporters_;
+  bool noExporterReported_ = false;
+  std::int64_t done_ = 0;
+  ValueFuture_<std::int64_t> frameCount_ = makeValueFuture<std::int64_t>();
+  ValueFuture_<std::int64_t> framesDone_ = makeValueFuture<std::int64_t>();
+};

@@ -1,0 +1,86 @@
+// lumaro-cli export on a take that lumaro-cli record made from the simulated
+// camera: one correctly named PNG per frame, progress up to the total, the
+// default directory, and its errors.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/export/export_paths.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/core/export/export_test_support.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+CliResult cli(const std::vector<std::string>& args) { return runCli(LUMARO_CLI, args); }
+
+struct Recorded {
+  std::string take;  // UID text
+  long frames = 0;
+};
+
+Recorded record(const std::string& name) {
+  Recorded r;
+  CliResult rec = cli({"record", "vexa5u3mt9v022:SIM0001", "--seconds", "1", "--take", name});
+  EXPECT_EQ(rec.status, 0) << rec.err;
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(rec.out, m, std::regex(R"(take=([0-9a-f]{32}) .*frames=(\d+))"))) << rec.out;
+  if (m.size() == 3) {
+    r.take = m[1];
+    r.frames = std::stol(m[2]);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(ExportCommand, WritesOneNamedPngPerFrame) {
+  const Recorded take = record("Lab run");
+  ASSERT_GT(take.frames, 0);
+  const std::string out = testHome() + "/out";
+  CliResult r = cli({"export", "Lab run", "--format", "PNG", "--out", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string n = std::to_string(take.frames);
+  EXPECT_EQ(r.out, "frames=" + n + " files=" + n + " dir=" + out + "\n");
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no progress bar off a terminal";
+
+  const std::vector<std::string> files = filesBelow(out);
+  ASSERT_EQ(long(files.size()), take.frames);
+  const std::regex name("Lab_run-" + take.take + R"(/images(-[A-Za-z0-9_]+)?/\d+\.png)");
+  for (const std::string& f : files) EXPECT_TRUE(std::regex_match(f, name)) << f;
+  EXPECT_EQ(identify(out + "/" + files.front()), "PNG 3360 460 Gray 8");
+
+  // By UID, as JPEG, into the exports directory.
+  CliResult byUid = cli({"export", take.take, "--format", "JPG"});
+  ASSERT_EQ(byUid.status, 0) << byUid.err;
+  const std::string exports = testHome() + "/Documents/Ardix/Exports";
+  EXPECT_EQ(byUid.out, "frames=" + n + " files=" + n + " dir=" + exports + "\n");
+  EXPECT_EQ(long(filesBelow(exports).size()), take.frames);
+}
+
+TEST(ExportCommand, Errors) {
+  record("Only take");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"export", "Only take"}, 2, "expects --format PNG or --format JPG"},
+      {{"export", "Only take", "--format", "GIF"}, 2, "no export format \"GIF\""},
+      {{"export", "--format", "PNG"}, 2, "expects a take UID or name"},
+      {{"export", "Only take", "--format", "PNG", "--out"}, 2, "--out expects a value"},
+      {{"export", "No such take", "--format", "PNG"}, 1, "no take \"No such take\""},
+  };
+  for (const Case& c : cases) {
+    CliResult r = cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  // Two takes of one name: the name is not enough.
+  record("Only take");
+  CliResult twice = cli({"export", "Only take", "--format", "PNG"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(twice.err.find("several takes are named \"Only take\""), std::string::npos) << twice.err;
+}
