@@ -20,8 +20,8 @@ const void* attributeOffset(int floats) {
 GLMesh::~GLMesh() { release(); }
 
 void GLMesh::release() {
-  if (vertexBuffer_) deleteGLObject(GLObjectKind::Buffer, vertexBuffer_);
-  if (indexBuffer_) deleteGLObject(GLObjectKind::Buffer, indexBuffer_);
+  if (vertexBuffer_) deleteGLObject(group_, GLObjectKind::Buffer, vertexBuffer_);
+  if (indexBuffer_) deleteGLObject(group_, GLObjectKind::Buffer, indexBuffer_);
   vertexBuffer_ = indexBuffer_ = 0;
   indexCount_ = 0;
 }
@@ -81,6 +81,7 @@ void GLMesh::build(const std::vector<GLPassEntry>& entries, int gu, int gv, floa
     }
     base += GLuint(gu * gv);
   }
+  group_ = currentGLShareGroupKey();
   glGenBuffers(1, &vertexBuffer_);
   glGenBuffers(1, &indexBuffer_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/gl/gl_objects.h"
 #include "core/gl/gl_texture_image.h"
 
 // One texture unit's input: a texture and a source rectangle in texels.
@@ -56,6 +57,7 @@ class GLMesh {
  private:
   void release();
 
+  GLShareGroupKey group_ = 0;  // where the buffers live
   unsigned vertexBuffer_ = 0;
   unsigned indexBuffer_ = 0;
   int indexCount_ = 0;

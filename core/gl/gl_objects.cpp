@@ -13,10 +13,13 @@
 
 namespace {
 
-std::mutex pendingMutex;  // guards pendingShared and pendingFramebuffers
-std::vector<std::pair<GLObjectKind, GLuint>> pendingShared;
+using SharedObject = std::pair<GLObjectKind, GLuint>;
+
+std::mutex pendingMutex;  // guards every field below
+std::map<GLShareGroupKey, std::vector<SharedObject>> pendingShared;
 std::map<GLContextKey, std::vector<GLuint>> pendingFramebuffers;
 std::set<GLContextKey> deadContexts;  // keys of contexts that went away
+std::set<GLShareGroupKey> deadGroups;  // keys of share groups that went away
 
 void deleteNow(GLObjectKind kind, GLuint name) {
   switch (kind) {
@@ -33,16 +36,17 @@ bool mayOpenScope() { return isMainThread() || threadGLContext() != nullptr; }
 
 }  // namespace
 
-void deleteGLObject(GLObjectKind kind, unsigned name) {
+void deleteGLObject(GLShareGroupKey group, GLObjectKind kind, unsigned name) {
+  if (!group) return;
   if (mayOpenScope()) {
     GLScope scope;
-    if (scope.ready()) {
+    if (scope.ready() && currentGLShareGroupKey() == group) {
       deleteNow(kind, name);
       return;
     }
   }
   std::lock_guard<std::mutex> lock(pendingMutex);
-  pendingShared.emplace_back(kind, name);
+  if (!deadGroups.count(group)) pendingShared[group].emplace_back(kind, name);
 }
 
 void deleteGLFramebuffer(GLContextKey context, unsigned name) {
@@ -58,24 +62,40 @@ void deleteGLFramebuffer(GLContextKey context, unsigned name) {
   if (!deadContexts.count(context)) pendingFramebuffers[context].push_back(name);
 }
 
+bool glShareGroupGone(GLShareGroupKey group) {
+  std::lock_guard<std::mutex> lock(pendingMutex);
+  return deadGroups.count(group) > 0;
+}
+
 void forgetGLContext(GLContextKey context) {
   std::lock_guard<std::mutex> lock(pendingMutex);
   pendingFramebuffers.erase(context);
   deadContexts.insert(context);
 }
 
+void forgetGLShareGroup(GLShareGroupKey group) {
+  std::lock_guard<std::mutex> lock(pendingMutex);
+  pendingShared.erase(group);
+  deadGroups.insert(group);
+}
+
 void runPendingGLDeletes() {
-  std::vector<std::pair<GLObjectKind, GLuint>> shared;
+  std::vector<SharedObject> shared;
   std::vector<GLuint> framebuffers;
-  const GLContextKey current = currentGLContextKey();
+  const GLContextKey context = currentGLContextKey();
+  const GLShareGroupKey group = currentGLShareGroupKey();
   {
     std::lock_guard<std::mutex> lock(pendingMutex);
     if (pendingShared.empty() && pendingFramebuffers.empty()) return;
-    shared.swap(pendingShared);
-    auto it = pendingFramebuffers.find(current);
-    if (it != pendingFramebuffers.end()) {
-      framebuffers.swap(it->second);
-      pendingFramebuffers.erase(it);
+    auto s = pendingShared.find(group);
+    if (s != pendingShared.end()) {
+      shared.swap(s->second);
+      pendingShared.erase(s);
+    }
+    auto f = pendingFramebuffers.find(context);
+    if (f != pendingFramebuffers.end()) {
+      framebuffers.swap(f->second);
+      pendingFramebuffers.erase(f);
     }
   }
   for (const auto& [kind, name] : shared) deleteNow(kind, name);

@@ -54,6 +54,7 @@ void apply(GLuint program, Uniform& u) {
 
 struct GLProgram::State {
   GLuint id = 0;
+  GLShareGroupKey group = 0;  // where id lives
   bool linked = false;
   bool bound = false;
   std::vector<GLShaderPtr> shaders;
@@ -63,7 +64,14 @@ struct GLProgram::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
   ~State() {
-    if (id) deleteGLObject(GLObjectKind::Program, id);
+    if (id) deleteGLObject(group, GLObjectKind::Program, id);
+  }
+
+  // Inside a ready GL scope.
+  void create() {
+    if (id) return;
+    id = glCreateProgram();
+    group = currentGLShareGroupKey();
   }
 };
 
@@ -74,7 +82,7 @@ bool GLProgram::attach(const std::string& shaderName) {
   if (!shader) return false;
   GLScope scope;
   if (!scope.ready()) return true;
-  if (!d_->id) d_->id = glCreateProgram();
+  d_->create();
   if (shader->id()) glAttachShader(d_->id, shader->id());
   d_->shaders.push_back(std::move(shader));
   return true;
@@ -84,7 +92,7 @@ void GLProgram::link() {
   if (d_->linked) return;
   GLScope scope;
   if (!scope.ready()) return;
-  if (!d_->id) d_->id = glCreateProgram();
+  d_->create();
   d_->linked = true;
   glLinkProgram(d_->id);
   GLint status = GL_FALSE;

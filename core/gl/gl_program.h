@@ -3,7 +3,9 @@
 // program). Created, attached and linked once, then reused for every frame.
 // Uniforms set while the program is not bound are kept and applied at the
 // next bind; a uniform the program does not have is reported once
-// ("GLSL variable <name> not found") and never applied. GL threads only.
+// ("GLSL variable <name> not found") and never applied. The program and its
+// shaders belong to the share group current at the first attach. GL threads
+// only.
 
 #include <initializer_list>
 #include <memory>

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/gl/gl_hooks.h"
-#include "core/gl/gl_objects.h"
 
 GLShader::GLShader(GLShaderKind kind, std::string name, std::string source)
     : kind_(kind), name_(std::move(name)), source_(std::move(source)) {
   GLScope scope;
   if (!scope.ready()) return;
+  group_ = currentGLShareGroupKey();
   id_ = glCreateShader(kind_ == GLShaderKind::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
   const char* text = source_.c_str();
   const GLint length = GLint(source_.size());
@@ -33,5 +33,5 @@ GLShader::GLShader(GLShaderKind kind, std::string name, std::string source)
 }
 
 GLShader::~GLShader() {
-  if (id_) deleteGLObject(GLObjectKind::Shader, id_);
+  if (id_) deleteGLObject(group_, GLObjectKind::Shader, id_);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // A compiled GL shader object, shared by its registry entry and by every
-// program it is attached to. Compiled on the thread that first asks for it.
+// program it is attached to. Compiled on the thread that first asks for it;
+// it belongs to that thread's share group and is usable only there.
 
 #include <memory>
 #include <string>
+
+#include "core/gl/gl_objects.h"
 
 enum class GLShaderKind { Fragment = 0, Vertex = 1 };
 
@@ -22,6 +25,8 @@ class GLShader {
   const std::string& source() const { return source_; }
   // The GL shader object; 0 when no GL context was available.
   unsigned id() const { return id_; }
+  // The share group the object lives in; 0 when no GL context was available.
+  GLShareGroupKey group() const { return group_; }
   bool compiled() const { return compiled_; }
 
  private:
@@ -29,6 +34,7 @@ class GLShader {
   std::string name_;
   std::string source_;
   unsigned id_ = 0;
+  GLShareGroupKey group_ = 0;
   bool compiled_ = false;
 };
 

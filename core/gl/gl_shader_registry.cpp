@@ -1,9 +1,12 @@
 #include "core/gl/gl_shader_registry.h"
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
+
+#include "core/gl/gl_hooks.h"
 
 namespace {
 
@@ -11,7 +14,7 @@ struct Entry {
   GLShaderKind kind;
   std::string source;
   std::string sourcePath;
-  GLShaderPtr compiled;
+  std::map<GLShareGroupKey, GLShaderPtr> compiled;  // one per live share group
 };
 
 struct Registry {
@@ -23,6 +26,14 @@ struct Registry {
 Registry& registry() {
   static Registry* r = new Registry;
   return *r;
+}
+
+// Lets go of the shaders of share groups that are gone: their objects died
+// with the group, so releasing them deletes nothing. Under r.mutex.
+void dropDeadGroups(Registry& r) {
+  for (auto& [name, entry] : r.entries)
+    for (auto it = entry.compiled.begin(); it != entry.compiled.end();)
+      it = glShareGroupGone(it->first) ? entry.compiled.erase(it) : std::next(it);
 }
 
 // The whole file, or false when it cannot be opened or read completely.
@@ -43,21 +54,25 @@ void registerGLShaderSource(GLShaderKind kind, const std::string& name, const st
                             const std::string& sourcePath) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.entries[name] = Entry{kind, source, sourcePath, nullptr};
+  r.entries[name] = Entry{kind, source, sourcePath, {}};
 }
 
 GLShaderPtr glShaderByName(const std::string& name) {
+  GLScope scope;  // the group to compile for; nested in the caller's scope
+  const GLShareGroupKey group = scope.ready() ? currentGLShareGroupKey() : 0;
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
+  dropDeadGroups(r);
   auto it = r.entries.find(name);
   if (it == r.entries.end()) return nullptr;
   Entry& e = it->second;
-  if (e.compiled) return e.compiled;
+  auto cached = e.compiled.find(group);
+  if (cached != e.compiled.end()) return cached->second;
   std::string text = e.source;
   readFile(e.sourcePath, text);
   auto shader = std::make_shared<GLShader>(e.kind, name, std::move(text));
   // Without a GL context nothing was compiled: try again at the next request.
-  if (shader->id()) e.compiled = shader;
+  if (shader->id()) e.compiled[shader->group()] = shader;
   return shader;
 }
 

@@ -14,8 +14,11 @@
 void registerGLShaderSource(GLShaderKind kind, const std::string& name, const std::string& source,
                             const std::string& sourcePath);
 
-// The compiled shader `name`, compiling it on the first request (inside a
-// GL scope); null for an unknown name.
+// The compiled shader `name` for the share group of the calling thread's GL
+// scope, compiling it on the group's first request; null for an unknown
+// name. Each share group compiles its own: shader objects die with their
+// group, and a later canvas may start a new one. Without a GL context the
+// shader is returned uncompiled (id 0) and nothing is kept.
 GLShaderPtr glShaderByName(const std::string& name);
 
 // The registered names in registry order.

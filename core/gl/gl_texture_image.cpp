@@ -30,7 +30,7 @@ GLTextureImageRef GLTextureImage::create(ImageFormat format, std::int32_t width,
 
 GLTextureImage::~GLTextureImage() {
   for (const auto& [context, fbo] : framebuffers_) deleteGLFramebuffer(context, fbo);
-  if (name_ >= 0) deleteGLObject(GLObjectKind::Texture, unsigned(name_));
+  if (name_ >= 0) deleteGLObject(group_, GLObjectKind::Texture, unsigned(name_));
 }
 
 int GLTextureImage::unpackRowLength(ImageFormat format, std::int32_t stride) {
@@ -71,6 +71,7 @@ void GLTextureImage::send(const std::uint8_t* pixels, std::int32_t stride, bool 
     GLuint n = 0;
     glGenTextures(1, &n);
     name_ = int(n);
+    group_ = currentGLShareGroupKey();
   }
   glBindTexture(GL_TEXTURE_2D, GLuint(name_));
   const GLenum pixelFormat = glPixelFormat(format_);

@@ -98,6 +98,7 @@ class GLTextureImage {
   // objects then wait for a GL thread (see gl_objects.h).
   std::atomic<int> refs_{0};
   int name_ = -1;
+  GLShareGroupKey group_ = 0;  // where name_ lives
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::int32_t stride_ = 0;

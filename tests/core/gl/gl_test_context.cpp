@@ -29,41 +29,51 @@ OffscreenContext* makeContext(QOpenGLContext* share) {
   return c;
 }
 
-OffscreenContext* mainContext() {
-  // Test homes come and go; a shader cache in the first one would not.
-  qputenv("MESA_SHADER_CACHE_DISABLE", "true");
-  static OffscreenContext* main = makeContext(nullptr);
-  return main;
+void destroyContext(OffscreenContext* c) {
+  if (QOpenGLContext::currentContext() == c->context) c->context->doneCurrent();
+  delete c->context;
+  delete c->surface;
+  delete c;
 }
+
+// The context the hooks acquire without a thread context. Main thread.
+OffscreenContext* mainContext = nullptr;
 
 }  // namespace
 
 bool ensureTestGLContext() {
   static const bool ok = [] {
-    OffscreenContext* main = mainContext();
-    if (!main) return false;
+    // Test homes come and go; a shader cache in the first one would not.
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    mainContext = makeContext(nullptr);
+    if (!mainContext) return false;
     GLHooks hooks;
-    hooks.acquire = [main](GLContextHandle h) {
-      auto* c = h ? static_cast<OffscreenContext*>(h) : main;
-      if (QOpenGLContext::currentContext() == c->context) return false;
+    hooks.acquire = [](GLContextHandle h) {
+      auto* c = h ? static_cast<OffscreenContext*>(h) : mainContext;
+      if (!c || QOpenGLContext::currentContext() == c->context) return false;
       return c->context->makeCurrent(c->surface);
     };
-    hooks.release = [main](GLContextHandle h) {
-      auto* c = h ? static_cast<OffscreenContext*>(h) : main;
-      c->context->doneCurrent();
+    hooks.release = [](GLContextHandle h) {
+      auto* c = h ? static_cast<OffscreenContext*>(h) : mainContext;
+      if (c) c->context->doneCurrent();
     };
-    hooks.createThreadContext = [main]() -> GLContextHandle { return makeContext(main->context); };
-    hooks.destroyThreadContext = [](GLContextHandle h) {
-      auto* c = static_cast<OffscreenContext*>(h);
-      delete c->context;
-      delete c->surface;
-      delete c;
+    hooks.createThreadContext = []() -> GLContextHandle {
+      return mainContext ? makeContext(mainContext->context) : nullptr;
     };
+    hooks.destroyThreadContext = [](GLContextHandle h) { destroyContext(static_cast<OffscreenContext*>(h)); };
     installGLHooks(hooks);
     GLScope scope;
     return scope.ready();
   }();
   return ok;
+}
+
+bool replaceTestGLContext() {
+  if (!ensureTestGLContext()) return false;
+  destroyContext(mainContext);
+  mainContext = makeContext(nullptr);
+  GLScope scope;
+  return scope.ready();
 }
 
 Image readBack(const GLTextureImageRef& texture) {

@@ -1,7 +1,7 @@
 #pragma once
 // A GL context for tests of the GL layer: an offscreen context installed
-// behind the GL hooks the way a canvas installs its own. One per process,
-// since compiled shaders stay with the first share group.
+// behind the GL hooks the way a canvas installs its own, kept for the whole
+// process unless a test replaces it.
 
 #include <cstdint>
 #include <vector>
@@ -11,6 +11,12 @@
 
 // Installs the hooks on first use; false when no GL context can be made.
 bool ensureTestGLContext();
+
+// Destroys the main test context, and with it its share group, then makes a
+// new one in a new group, as when the last canvas closes and another opens.
+// Everything made in the old group must have been released or be left
+// unused. False when no new context can be made.
+bool replaceTestGLContext();
 
 // The texture's pixels, read back through the "gltex" -> "local" converter.
 Image readBack(const GLTextureImageRef& texture);
