@@ -5,51 +5,45 @@
 #include "core/gl/gl_objects.h"
 
 namespace {
-std::mutex keysMutex;  // guards contexts, groups and lastKey
-std::map<const QOpenGLContext*, GLContextKey> contexts;
-std::map<const QOpenGLContextGroup*, GLShareGroupKey> groups;
-std::uint64_t lastKey = 0;  // shared by both kinds of key
-}  // namespace
 
-GLContextKey currentGLContextKey() {
-  QOpenGLContext* ctx = QOpenGLContext::currentContext();
-  if (!ctx) return 0;
-  GLContextKey key = 0;
+std::mutex keysMutex;  // guards contexts, groups and lastKey
+std::map<const QObject*, GLContextKey> contexts;
+std::map<const QObject*, GLShareGroupKey> groups;
+std::uint64_t lastKey = 0;  // shared by both kinds of key
+
+// The serial number of `object` in `keys`, made on first sight. `goneSignal`
+// is emitted on the thread that destroys the object, before its memory can
+// be reused: the number is forgotten then and never handed out again.
+template <class Object, class Signal>
+std::uint64_t keyOf(Object* object, std::map<const QObject*, std::uint64_t>& keys, Signal goneSignal,
+                    void (*forget)(std::uint64_t)) {
+  if (!object) return 0;
+  std::uint64_t key = 0;
   {
     std::lock_guard<std::mutex> lock(keysMutex);
-    auto it = contexts.find(ctx);
-    if (it != contexts.end()) return it->second;
+    auto it = keys.find(object);
+    if (it != keys.end()) return it->second;
     key = ++lastKey;
-    contexts[ctx] = key;
+    keys[object] = key;
   }
-  // Direct connection: runs on the destroying thread before the context goes.
-  QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, [ctx, key]() {
-    forgetGLContext(key);
+  // Direct connection: runs on the destroying thread.
+  QObject::connect(object, goneSignal, [object, key, forget, &keys]() {
+    forget(key);
     std::lock_guard<std::mutex> lock(keysMutex);
-    contexts.erase(ctx);
+    keys.erase(object);
   });
   return key;
 }
 
+}  // namespace
+
+GLContextKey currentGLContextKey() {
+  return keyOf(QOpenGLContext::currentContext(), contexts, &QOpenGLContext::aboutToBeDestroyed, forgetGLContext);
+}
+
+// Qt deletes a share group once its last context is destroyed; the driver
+// has freed the group's objects by then.
 GLShareGroupKey currentGLShareGroupKey() {
   QOpenGLContext* ctx = QOpenGLContext::currentContext();
-  QOpenGLContextGroup* group = ctx ? ctx->shareGroup() : nullptr;
-  if (!group) return 0;
-  GLShareGroupKey key = 0;
-  {
-    std::lock_guard<std::mutex> lock(keysMutex);
-    auto it = groups.find(group);
-    if (it != groups.end()) return it->second;
-    key = ++lastKey;
-    groups[group] = key;
-  }
-  // Qt deletes the group once its last context is destroyed; the driver has
-  // freed the group's objects by then. Direct connection, before the memory
-  // can be reused for a new group.
-  QObject::connect(group, &QObject::destroyed, [group, key]() {
-    forgetGLShareGroup(key);
-    std::lock_guard<std::mutex> lock(keysMutex);
-    groups.erase(group);
-  });
-  return key;
+  return keyOf(ctx ? ctx->shareGroup() : nullptr, groups, &QObject::destroyed, forgetGLShareGroup);
 }
