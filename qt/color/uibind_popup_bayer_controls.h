@@ -2,7 +2,8 @@
 // UIBindPopupBayerControls: the screen's Bayer button opens the colour
 // control panel below itself. The button is enabled only while the current
 // device is a colour camera. Each click replaces the previous panel by a new
-// one, kept inside the screen horizontally. Main thread.
+// one, kept inside the available area of the screen (see
+// qt/bind/popup_placement.h). Main thread.
 
 #include <QObject>
 #include <QPointer>

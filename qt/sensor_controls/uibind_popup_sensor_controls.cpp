@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/device/fetch_proxy.h"
+#include "qt/bind/popup_placement.h"
 #include "qt/sensor_controls/device_properties_widget.h"
-#include "qt/sensor_controls/popup_placement.h"
 
 using DeviceInterfaces::DevicePropertiesImpl;
 
