@@ -6,12 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/support/reference_reporter.h"
 #include "core/fx3/fx3_stream_parser.h"
 #include "core/usb/camera_protocol.h"
 #include "core/usb/sim/sim_faults.h"
@@ -87,47 +87,18 @@ void BM_AssembleStream(benchmark::State& state) {
 }
 BENCHMARK(BM_AssembleStream)->Unit(benchmark::kMillisecond);
 
+}  // namespace
+
 // Console output as usual, then the two rates side by side (medians when
 // repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      auto it = r.counters.find("bytes_per_second");
-      if (it == r.counters.end()) continue;
-      Rate& rate = rates_[r.run_name.function_name];
-      if (median || !rate.median) rate = {double(it->second) / 1e6, median};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const double copy = rates_["BM_MemcpyStream"].mbps, parse = rates_["BM_AssembleStream"].mbps;
+int main(int argc, char** argv) {
+  return runBenchmarksWithReference(argc, argv, [](const ReferenceReporter& r) {
+    const double copy = r.figures("BM_MemcpyStream").bytesPerSecond / 1e6;
+    const double parse = r.figures("BM_AssembleStream").bytesPerSecond / 1e6;
     if (copy > 0 && parse > 0)
       std::printf(
           "frame assembly %.0f MB/s, memcpy %.0f MB/s: %.0f%% of memcpy (goal >= 40%%), %.1f x the camera's %.0f "
           "MB/s (goal >= 20)\n",
           parse, copy, 100.0 * parse / copy, parse / kCameraMBps, kCameraMBps);
-  }
-
- private:
-  struct Rate {
-    double mbps = 0;
-    bool median = false;
-  };
-  std::map<std::string, Rate> rates_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  });
 }

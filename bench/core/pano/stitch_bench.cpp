@@ -6,10 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/support/reference_reporter.h"
 #include "core/image/image_frame.h"
 #include "core/pano/cpu_blending_filter.h"
 
@@ -60,43 +59,16 @@ void BM_StitchFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StitchFrame)->Unit(benchmark::kMillisecond);
 
-// Console output as usual, plus the stitch-to-memcpy ratio (of the medians
-// when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      Times& t = times_[r.run_name.function_name];
-      if (median || !t.median) t = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime(), median};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const Times copy = times_["BM_MemcpyInput"], stitch = times_["BM_StitchFrame"];
-    if (copy.real > 0 && copy.cpu > 0 && stitch.real > 0)
-      std::printf("stitch %.3f ms/frame (cpu %.3f), memcpy %.3f ms (cpu %.3f): ratio %.2f real, %.2f cpu (goal <= 3)\n",
-                  stitch.real, stitch.cpu, copy.real, copy.cpu, stitch.real / copy.real, stitch.cpu / copy.cpu);
-  }
-
- private:
-  struct Times {
-    double real = 0, cpu = 0;
-    bool median = false;
-  };
-  std::map<std::string, Times> times_;
-};
-
 }  // namespace
 
+// Console output as usual, then the stitch-to-memcpy ratio (of the medians
+// when repetitions are asked for).
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return runBenchmarksWithReference(argc, argv, [](const ReferenceReporter& r) {
+    const ReferenceReporter::Figures copy = r.figures("BM_MemcpyInput"), stitch = r.figures("BM_StitchFrame");
+    if (copy.realTime > 0 && copy.cpuTime > 0 && stitch.realTime > 0)
+      std::printf("stitch %.3f ms/frame (cpu %.3f), memcpy %.3f ms (cpu %.3f): ratio %.2f real, %.2f cpu (goal <= 3)\n",
+                  stitch.realTime, stitch.cpuTime, copy.realTime, copy.cpuTime, stitch.realTime / copy.realTime,
+                  stitch.cpuTime / copy.cpuTime);
+  });
 }
