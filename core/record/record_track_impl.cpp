@@ -1,9 +1,9 @@
 #include "core/record/record_track_impl.h"
 
 #include <sstream>
+#include <stdexcept>
 
 #include "core/async/function_future.h"
-#include "core/record/sqlite_connection.h"
 
 RecordTrackImpl::RecordTrackImpl(std::string dataType, std::string trackType, Future_<std::string> name)
     : dataType_(std::move(dataType)), trackType_(std::move(trackType)), name_(std::move(name)) {}
@@ -21,9 +21,10 @@ void RecordTrackImpl::onFrame() {
   const ImageFrame& frame = source_.value();
   try {
     ops_->write(ops_->indexOf(frame), frame);
-  } catch (const sqlite_error&) {
-    // Already on the error stream; a full disk must not end the program,
-    // and the disk-space guard stops the take.
+  } catch (const std::runtime_error&) {
+    // SQLite failures (a full disk) and images that cannot be made local are
+    // already on the error stream; they must not end the program, and the
+    // disk-space guard stops the take.
   }
 }
 

@@ -171,9 +171,13 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
     playback.setSpeed(speed);
     playback.play();
     std::int64_t last = 0;
-    for (int step = 1; step <= 8; ++step) {
-      now += 100000;  // 100 ms of wall clock
-      const std::uint64_t position = std::uint64_t(step) * 100000 * speed;
+    // Steps of 100 ms of wall clock, while still inside the take (a slow
+    // build records fewer frames in its two seconds).
+    const std::uint64_t duration = playback.duration().value();
+    ASSERT_GT(duration, 200000000u);
+    for (int step = 1; step <= 8 && std::uint64_t(step) * 100000 * std::uint64_t(speed) <= duration; ++step) {
+      now += 100000;
+      const std::uint64_t position = std::uint64_t(step) * 100000 * std::uint64_t(speed);
       ASSERT_TRUE(runTicksUntil([&] { return playback.position().value() == position; }, 5000));
       const std::int64_t at = std::int64_t(playback.base() + position);
       const std::int64_t expected = *(std::upper_bound(indices.begin(), indices.end(), at) - 1);
