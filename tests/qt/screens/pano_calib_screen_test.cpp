@@ -137,7 +137,9 @@ TEST_F(PanoScreenTest, SensorControlsPopupDrivesTheCamera) {
   autoExposure->click();  // tick "Auto"
   EXPECT_FALSE(exposure->isEnabled()) << "at once";
   EXPECT_TRUE(pumpUntil([&] { return autoBit() == 1; }));
-  EXPECT_TRUE(autoExposure->isChecked());
+  // A refresh read queued before the click may still report the old state
+  // once; the box settles on what the sensor now holds.
+  EXPECT_TRUE(pumpUntil([&] { return autoExposure->isChecked() && !exposure->isEnabled(); }));
 
   // The blending switch: stored at once, and the stream stitches again.
   EXPECT_FALSE(blending->isChecked());

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr int kThreshold = 24;
-Canvas3D* g_keeper = nullptr;
 
 int spread(QRgb p) {
   const int r = qRed(p), g = qGreen(p), b = qBlue(p);
@@ -46,13 +45,6 @@ long changedPixels(const QImage& a, const QImage& b) {
     for (int x = 0; x < a.width(); ++x)
       if (a.pixel(x, y) != b.pixel(x, y)) ++n;
   return n;
-}
-
-void PanoScreenTest::SetUpTestSuite() { g_keeper = new Canvas3D; }
-
-void PanoScreenTest::TearDownTestSuite() {
-  delete g_keeper;
-  g_keeper = nullptr;
 }
 
 void PanoScreenTest::TearDown() {

@@ -26,11 +26,6 @@ long changedPixels(const QImage& a, const QImage& b);
 
 class PanoScreenTest : public ::testing::Test {
  protected:
-  // One canvas lives through all the tests, as the program keeps its
-  // canvases for the whole run: every window's canvas then joins its GL
-  // share group, where compiled shaders stay valid.
-  static void SetUpTestSuite();
-  static void TearDownTestSuite();
   // Closes the window, unplugs the cameras and waits until their devices
   // are gone.
   void TearDown() override;
