@@ -3,24 +3,23 @@
 #include <QStandardPaths>
 #include <QString>
 
-namespace {
-std::string g_recordings;
-std::string g_exports;
+#include "core/export/exports_dir.h"
+#include "core/record/recordings_dir.h"
 
+namespace {
 std::string belowDocuments(const char* sub) {
   return (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QString::fromLatin1(sub))
       .toStdString();
 }
-
-const char* const kRecordings = "/Ardix/Recordings";
-const char* const kExports = "/Ardix/Exports";
 }  // namespace
 
+// The recorder and the exporter own the folders; start-up only fixes them
+// for the rest of the run.
 void setAppDirectories() {
-  g_recordings = belowDocuments(kRecordings);
-  g_exports = belowDocuments(kExports);
+  setRecordingsDir(belowDocuments("/Ardix/Recordings"));
+  setExportsDir(belowDocuments("/Ardix/Exports"));
 }
 
-std::string recordingsDirectory() { return g_recordings.empty() ? belowDocuments(kRecordings) : g_recordings; }
+std::string recordingsDirectory() { return recordingsDir(); }
 
-std::string exportsDirectory() { return g_exports.empty() ? belowDocuments(kExports) : g_exports; }
+std::string exportsDirectory() { return exportsDir(); }
