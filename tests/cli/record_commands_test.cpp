@@ -23,6 +23,7 @@
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
 #include "tests/cli/cli_runner.h"
+#include "tests/core/record/record_fixtures.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -123,15 +124,12 @@ TEST(RecordCommands, CameraTakeReadsBackByteForByte) {
   ASSERT_TRUE(runTicksUntil([] { return openTrackFileCount() == 0; }, 10000));
   UsbAccess::instance().simulated().unplug("SIMREC1");
 
-  ImageRecordOps reader("raw");
-  RecordTrackInfo info;
-  info.fn = fn;
-  ASSERT_TRUE(reader.open(info, false));
-  std::vector<std::int64_t> indices;
-  reader.listIndices(indices);
+  auto reader = openTrackReader(fn);
+  ASSERT_TRUE(reader);
+  const std::vector<std::int64_t> indices = trackIndices(fn);
   ASSERT_GE(indices.size(), 30u);
   for (std::int64_t index : indices) {
-    Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader.readAsync(index));
+    Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader->readAsync(index));
     ASSERT_TRUE(runTicksUntil([&] { return f.isReady(); }, 5000));
     ASSERT_EQ(seen.count(index), 1u) << index;
     Image want = seen[index];
@@ -157,12 +155,7 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
   auto map = std::make_shared<PlaybackTrackMapImpl>("imagef", "images");
   playback.addMap(map);
   ASSERT_TRUE(runTicksUntil([&] { return map->size() == 1 && !trackCatalogueImpl()->enumerating(); }, 5000));
-  ImageRecordOps reader("raw");
-  RecordTrackInfo info;
-  info.fn = trackCatalogueImpl()->tracks()[0].fn;
-  ASSERT_TRUE(reader.open(info, false));
-  std::vector<std::int64_t> indices;
-  reader.listIndices(indices);
+  const std::vector<std::int64_t> indices = trackIndices(trackCatalogueImpl()->tracks()[0].fn);
   Future_<ImageFrame> shown = Future_<ImageFrame>::cast(map->frames().value()[0].second);
 
   for (int speed : {1000, 2000, 500}) {

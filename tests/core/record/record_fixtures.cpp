@@ -46,6 +46,20 @@ RecordTrackInfo trackInfo(const std::string& takeName, const std::string& trackN
   return info;
 }
 
+std::unique_ptr<ImageRecordOps> openTrackReader(const std::string& path) {
+  auto reader = std::make_unique<ImageRecordOps>(kRawFormat);
+  RecordTrackInfo info;
+  info.fn = path;
+  if (!reader->open(info, false)) return nullptr;
+  return reader;
+}
+
+std::vector<std::int64_t> trackIndices(const std::string& path) {
+  std::vector<std::int64_t> indices;
+  if (auto reader = openTrackReader(path)) reader->listIndices(indices);
+  return indices;
+}
+
 std::vector<std::uint8_t> readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

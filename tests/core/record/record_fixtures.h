@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "core/image/image_frame.h"
+#include "core/record/generic_record_ops.h"
 #include "core/record/record_track_info.h"
 
 // A GRAY8 frame whose pixel (x, y) is a function of (x, y, seed).
@@ -16,6 +19,11 @@ bool hasPattern(ImageFrame frame, int seed);
 // A description ready for openForWrite / RecordOps::open.
 RecordTrackInfo trackInfo(const std::string& takeName, const std::string& trackName = "pano",
                           const std::string& dataType = "imagef", const std::string& trackType = "images");
+
+// The image track at `path` opened for reading; null when it cannot be.
+std::unique_ptr<ImageRecordOps> openTrackReader(const std::string& path);
+// Every frame index of the image track at `path`, ascending.
+std::vector<std::int64_t> trackIndices(const std::string& path);
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);

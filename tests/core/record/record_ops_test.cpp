@@ -29,10 +29,8 @@ class ImageTrack : public ::testing::Test {
     ASSERT_TRUE(tickUntil([&] { return writer->pendingWrites() == 0; }));
   }
   std::unique_ptr<ImageRecordOps> reader() {
-    auto r = std::make_unique<ImageRecordOps>("raw");
-    RecordTrackInfo i;
-    i.fn = path;
-    EXPECT_TRUE(r->open(i, false));
+    auto r = openTrackReader(path);
+    EXPECT_TRUE(r);
     return r;
   }
   // Runs `op`, then waits for the frame future to publish; -1 when nothing

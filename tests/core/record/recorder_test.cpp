@@ -151,15 +151,12 @@ TEST(Recorder, StopLetsPendingWritesFinish) {
   AsyncFileIO::instance().hold(false);
   ASSERT_TRUE(tickUntil([&] { return sqliteCli(path, ".indexes") == "data_track_uid_frame_index\n"; }));
 
-  ImageRecordOps reader("raw");
-  RecordTrackInfo info;
-  info.fn = path;
-  ASSERT_TRUE(reader.open(info, false));
-  std::vector<std::int64_t> indices;
-  reader.listIndices(indices);
+  auto reader = openTrackReader(path);
+  ASSERT_TRUE(reader);
+  const std::vector<std::int64_t> indices = trackIndices(path);
   ASSERT_EQ(indices.size(), 40u);
   for (int i = 1; i <= 40; ++i) {
-    Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader.readAsync(indices[std::size_t(i - 1)]));
+    Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader->readAsync(indices[std::size_t(i - 1)]));
     ASSERT_TRUE(tickUntil([&] { return f.isReady(); }));
     EXPECT_TRUE(hasPattern(f.value(), i)) << i;
   }

@@ -154,10 +154,7 @@ TEST(TrackFile, UnusableFilesAreRefused) {
     EXPECT_NE(err.text().find("Failed opening " + path + ": "), std::string::npos) << err.text();
     EXPECT_NE(err.text().find(c.why), std::string::npos) << err.text();
     EXPECT_EQ(readFileBytes(path), before);
-    ImageRecordOps ops("raw");
-    RecordTrackInfo info;
-    info.fn = path;
-    EXPECT_FALSE(ops.open(info, false));
+    EXPECT_FALSE(openTrackReader(path));
   }
   EXPECT_FALSE(isNonDirectory(dir + "/absent.rec"));
 }
@@ -204,13 +201,7 @@ TEST(TrackFile, RenameMovesAllAuxFilesAndDeleteRemovesThem) {
   EXPECT_TRUE(isNonDirectory(auxPath(oldPath, 3)));
   EXPECT_EQ(sqliteCli(newPath, "select take_name from track_info;"), "After/Renamed\n");
   // The renamed file keeps working through the same object.
-  ImageRecordOps reader("raw");
-  RecordTrackInfo r;
-  r.fn = newPath;
-  ASSERT_TRUE(reader.open(r, false));
-  std::vector<std::int64_t> idx;
-  reader.listIndices(idx);
-  EXPECT_EQ(idx, std::vector<std::int64_t>{1000});
+  EXPECT_EQ(trackIndices(newPath), std::vector<std::int64_t>{1000});
 
   ASSERT_TRUE(deleteTrackFiles(*f));
   for (const std::string& p : {newPath, auxPath(newPath, 0), auxPath(newPath, 1)}) EXPECT_FALSE(isNonDirectory(p)) << p;
