@@ -83,7 +83,6 @@ class ImageEncodeFutureImpl : public FutureImpl {
   ImageEncodeFutureImpl(std::shared_ptr<ImageExportPool> pool, const std::string& format, Image image);
   ~ImageEncodeFutureImpl() override;
   void* value() override { return &buffer_; }
-  int job() const { return job_; }
   // Called once the result is in, after the listeners were notified.
   void setOnReady(std::function<void()> onReady) { onReady_ = std::move(onReady); }
 

@@ -19,7 +19,6 @@ class RecordExportWriteImpl : public FutureImpl {
  public:
   explicit RecordExportWriteImpl(std::shared_ptr<const RecordExportBuffer> buffer) : buffer_(std::move(buffer)) {}
   void* value() override { return &ok_; }
-  const RecordExportBuffer& buffer() const { return *buffer_; }
   void finish(bool ok);
 
  private:
