@@ -58,10 +58,12 @@ int ImageExport::encodedWaiting() const {
 }
 
 void ImageExport::writeStep() {
+  const int before = queued_;
   while (!jobs_.empty() && jobs_.front().encoded.isReady() && !target_->full()) {
     const Job& head = jobs_.front();
     target_->writeFile(imageExportPath(head.track, region_, head.index, extension_), false, head.encoded.value());
     jobs_.pop_front();
     --queued_;
   }
+  if (queued_ < before) roomMade();
 }

@@ -35,7 +35,7 @@ class ImageExport : public RecordExportBase {
   int encodedWaiting() const;
   int region() const { return region_; }
   // Hands the encoded head of the job list to the target while it takes
-  // them (the write tick runs it every 100 ms).
+  // them: every 100 ms (the write tick) and whenever an encoding arrives.
   void writeStep();
 
  private:

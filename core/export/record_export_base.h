@@ -4,6 +4,7 @@
 // registered under the format name. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/async/uid.h"
@@ -21,4 +22,17 @@ class RecordExportBase {
                            std::int64_t timestamp, std::int32_t index, const Image& image) = 0;
   // No frame of this exporter is waiting to be written.
   virtual bool idle() const = 0;
+
+  // Called when frames have left this exporter's queue outside the feeder's
+  // own step (an encoding arrived and its file went to the target), so the
+  // feeder can hand on more at once instead of a core step later.
+  void setOnRoom(std::function<void()> onRoom) { onRoom_ = std::move(onRoom); }
+
+ protected:
+  void roomMade() {
+    if (onRoom_) onRoom_();
+  }
+
+ private:
+  std::function<void()> onRoom_;
 };

@@ -62,12 +62,21 @@ void RecordExportSource::countDone() {
   framesDone_.set(done_);
 }
 
-bool RecordExportSource::advance() {
+void RecordExportSource::handOnReady() {
+  if (handing_) return;  // an exporter made room while this source was handing on
+  handing_ = true;
   while (!anyExporterBusy() && !inFlight_.empty() && inFlight_.front().frame.isReady()) {
-    handOn(*static_cast<ImageFrame*>(inFlight_.front().frame->value()));
+    // Taken off the queue first: the frame's read future goes with the entry.
+    InFlight head = std::move(inFlight_.front());
     inFlight_.pop_front();
+    handOn(*static_cast<ImageFrame*>(head.frame->value()));
     countDone();
   }
+  handing_ = false;
+}
+
+bool RecordExportSource::advance() {
+  handOnReady();
   while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight && nextIndex_ < indices_.size()) {
     const std::int64_t index = indices_[nextIndex_++];
     FutureHandle read;
@@ -119,6 +128,9 @@ void RecordExportSource::exportImage(const ImageFrame& frame, const Image& image
       noExporterReported_ = true;
       return;
     }
+    // Room in an exporter's queue is filled at once, not a core step later:
+    // the encoding threads are not left idle between steps.
+    exporter->setOnRoom([this] { handOnReady(); });
     it = exporters_.emplace(region, std::move(exporter)).first;
   }
   it->second->exportFrame(track_, frame.source, frame.stream_uid, frame.timestamp, frame.index, image);

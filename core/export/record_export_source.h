@@ -57,6 +57,7 @@ class RecordExportSource {
     FutureHandle frame;  // a Future_<ImageFrame>
   };
 
+  void handOnReady();
   bool anyExporterBusy() const;
   bool allExportersIdle() const;
   void handOn(const ImageFrame& frame);
@@ -72,6 +73,7 @@ class RecordExportSource {
   std::deque<InFlight> inFlight_;
   std::map<int, std::unique_ptr<RecordExportBase>> exporters_;
   bool noExporterReported_ = false;
+  bool handing_ = false;
   std::int64_t done_ = 0;
   ValueFuture_<std::int64_t> frameCount_ = makeValueFuture<std::int64_t>();
   ValueFuture_<std::int64_t> framesDone_ = makeValueFuture<std::int64_t>();

@@ -6,7 +6,10 @@
 // service), ticking like the command-line tool. Next to each, in the same
 // run, a single-threaded loop of cv::imwrite writes the same frames to the
 // same disk. Prints frames per second of both, their ratio (goal: at least
-// 1.7 on a 2-core machine) and the peak resident memory after each phase
+// 1.7 on a 2-core machine), the processor time each spends per frame (on a
+// machine shared with other work the speed-up is bounded by the cores left
+// over; twice the single thread's time per frame over the pipeline's says
+// what two idle cores give) and the peak resident memory after each phase
 // (getrusage ru_maxrss, which only grows).
 //
 //   bench_export [--frames N] [--width W] [--height H] [--tick-ms T] [--rounds R] [--dir D]
@@ -134,20 +137,25 @@ RecordTrackInfo recordTake(const Frames& frames, int count) {
   return info;
 }
 
-double imwriteLoop(const Frames& frames, int count, const std::string& dir, const std::string& ext) {
+double imwriteLoop(const Frames& frames, int count, const std::string& dir, const std::string& ext,
+                   double& cpuPerFrame) {
   std::filesystem::create_directories(dir);
   Clock::duration spent{};
+  double cpu = 0;
   for (int i = 0; i < count; ++i) {
     const cv::Mat m = frames.at(i);  // made outside the timing
     const auto t0 = Clock::now();
+    const double c0 = cpuSeconds(RUSAGE_THREAD);
     cv::imwrite(dir + "/" + std::to_string(i) + ext, m);
+    cpu += cpuSeconds(RUSAGE_THREAD) - c0;
     spent += Clock::now() - t0;
   }
+  cpuPerFrame = cpu / count;
   return count / seconds(spent);
 }
 
 double pipeline(const RecordTrackInfo& track, const std::string& format, const std::string& dir, int tickMs,
-                std::int64_t& files, double& cores, double& mainThread) {
+                std::int64_t& files, double& cores, double& mainThread, double& cpuPerFrame) {
   const auto t0 = Clock::now();
   const double cpu0 = cpuSeconds();
   const double main0 = cpuSeconds(RUSAGE_THREAD);
@@ -159,6 +167,7 @@ double pipeline(const RecordTrackInfo& track, const std::string& format, const s
   target.reset();  // waits for the last writes
   const double elapsed = seconds(Clock::now() - t0);
   cores = (cpuSeconds() - cpu0) / elapsed;
+  cpuPerFrame = frames > 0 ? (cpuSeconds() - cpu0) / double(frames) : 0;
   mainThread = (cpuSeconds(RUSAGE_THREAD) - main0) / elapsed;
   files = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
@@ -192,26 +201,33 @@ int main(int argc, char** argv) {
   // machine hits both alike; the best round of each is compared.
   for (const std::string format : {"PNG", "JPG"}) {
     const std::string ext = format == "PNG" ? ".png" : ".jpg";
-    double bestReference = 0, bestPipeline = 0;
+    double bestReference = 0, bestPipeline = 0, bestEfficiency = 0;
     for (int round = 1; round <= o.rounds; ++round) {
       const std::string refDir = dir + "/imwrite-" + format, outDir = dir + "/pipeline-" + format;
-      const double reference = imwriteLoop(frames, o.frames, refDir, ext);
+      double referenceCpu = 0, pipelineCpu = 0;
+      const double reference = imwriteLoop(frames, o.frames, refDir, ext, referenceCpu);
       const long referencePeak = peakMB();
       std::int64_t files = 0;
       double cores = 0, mainThread = 0;
-      const double fps = pipeline(track, format, outDir, o.tickMs, files, cores, mainThread);
+      const double fps =
+          pipeline(track, format, outDir, o.tickMs, files, cores, mainThread, pipelineCpu);
       std::printf("%s round %d: pipeline %.1f frames/s (%lld files, %.2f cores busy, main thread %.2f, "
-                  "peak memory %ld MB); single-threaded imwrite %.1f frames/s (peak memory %ld MB)\n",
-                  format.c_str(), round, fps, (long long)files, cores, mainThread, peakMB(), reference,
-                  referencePeak);
+                  "%.2f ms processor time per frame, peak memory %ld MB); single-threaded imwrite %.1f frames/s "
+                  "(%.2f ms per frame, peak memory %ld MB)\n",
+                  format.c_str(), round, fps, (long long)files, cores, mainThread, 1000 * pipelineCpu, peakMB(),
+                  reference, 1000 * referenceCpu, referencePeak);
       std::fflush(stdout);
+      // What two idle cores would give: twice the single thread's processor
+      // time per frame over the pipeline's (every thread counted).
+      bestEfficiency = std::max(bestEfficiency, 2 * referenceCpu / pipelineCpu);
       bestReference = std::max(bestReference, reference);
       bestPipeline = std::max(bestPipeline, fps);
       std::filesystem::remove_all(refDir);
       std::filesystem::remove_all(outDir);
     }
-    std::printf("%s best: pipeline %.1f frames/s, single-threaded imwrite %.1f frames/s: %.2fx (goal 1.7x)\n",
-                format.c_str(), bestPipeline, bestReference, bestPipeline / bestReference);
+    std::printf("%s best: pipeline %.1f frames/s, single-threaded imwrite %.1f frames/s: %.2fx (goal 1.7x); "
+                "by processor time per frame, two idle cores would give %.2fx\n",
+                format.c_str(), bestPipeline, bestReference, bestPipeline / bestReference, bestEfficiency);
     std::fflush(stdout);
   }
   std::printf("peak memory of the whole run: %ld MB\n", peakMB());

@@ -60,8 +60,10 @@ struct Exported {
   int width, height;
   std::uint8_t firstPixel;
 };
+class LoggingExport;
 struct ExportLog {
   std::vector<int> made;  // region of each exporter made
+  LoggingExport* last = nullptr;
   std::vector<Exported> frames;
   bool busy = false;
   bool idle = true;
@@ -76,7 +78,10 @@ class LoggingExport : public RecordExportBase {
   LoggingExport(const std::string&, RecordExportSource&, const RecordExportParams& params)
       : region_(params.count("index") ? params.at("index") : -1) {
     exportLog().made.push_back(region_);
+    exportLog().last = this;
   }
+  // As an exporter does when a file went out between two steps.
+  void makeRoom() { roomMade(); }
   bool busy() const override { return exportLog().busy; }
   void exportFrame(const RecordTrackInfo&, const std::string&, const UID&, std::int64_t, std::int32_t index,
                    const Image& image) override {
@@ -172,6 +177,24 @@ TEST_F(ExportSourceTest, AtMostTwentyReadsInFlightAndNoFeedingWhileTheExporterIs
   exportLog().busy = false;
   s->advance();
   EXPECT_EQ(exportedIndices().size(), 10u);
+}
+
+// Room an exporter makes between two steps is filled at once.
+TEST_F(ExportSourceTest, RoomInTheExporterIsFilledWithoutWaitingForTheNextStep) {
+  auto s = source({1, 2, 3});
+  s->advance();
+  reads->pending[1].set(frameAt(1));
+  s->advance();
+  ASSERT_NE(exportLog().last, nullptr);
+  exportLog().busy = true;
+  reads->pending[2].set(frameAt(2));
+  reads->pending[3].set(frameAt(3));
+  exportLog().last->makeRoom();
+  EXPECT_EQ(exportedIndices(), std::vector<std::int32_t>{1}) << "still busy";
+  exportLog().busy = false;
+  exportLog().last->makeRoom();
+  EXPECT_EQ(exportedIndices(), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(s->framesDone().value(), 3);
 }
 
 // One exporter per region, made with the region number; each gets a copy of
