@@ -1,51 +1,20 @@
 // lumaro-cli against a simulated camera (ARDIX_SIMCAM): its summary lines
 // and its exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/device/register_program.h"
-#include "tests/support/temp_home.h"
+#include "tests/cli/cli_runner.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = CliResult;
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs lumaro-cli with the arguments and ARDIX_SIMCAM set to `cameras`.
 Result cli(const std::vector<std::string>& args, const std::string& cameras = "SIM0001") {
-  const std::string out = testHome() + "/cli.out", err = testHome() + "/cli.err";
-  std::string command = "ARDIX_SIMCAM=" + quoted(cameras) + " " + quoted(LUMARO_CLI);
-  for (const std::string& a : args) command += " " + quoted(a);
-  command += " >" + quoted(out) + " 2>" + quoted(err);
-  const int raw = std::system(command.c_str());
-  Result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
+  return runCli(LUMARO_CLI, args, cameras);
 }
 
 const char kPath[] = "vexa5u3mt9v022:SIM0001";
