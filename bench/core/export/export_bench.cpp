@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_options.h"
 #include "core/async/main_tick.h"
 #include "core/async/scheduler.h"
 #include "core/export/record_export_driver.h"
@@ -53,21 +54,17 @@ struct Options {
 };
 
 Options parse(int argc, char** argv) {
+  const BenchOptions args(argc, argv);
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string k = argv[i];
-    const char* v = argv[i + 1];
-    if (k == "--frames") o.frames = std::atoi(v);
-    else if (k == "--width") o.width = std::atoi(v);
-    else if (k == "--height") o.height = std::atoi(v);
-    else if (k == "--tick-ms") o.tickMs = std::atoi(v);
-    else if (k == "--rounds") o.rounds = std::atoi(v);
-    else if (k == "--dir") o.dir = v;
-  }
+  o.frames = args.integer("--frames", o.frames);
+  o.width = args.integer("--width", o.width);
+  o.height = args.integer("--height", o.height);
+  o.tickMs = args.integer("--tick-ms", o.tickMs);
+  o.rounds = args.integer("--rounds", o.rounds);
+  o.dir = args.text("--dir", o.dir);
   return o;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Processor time of the whole process (every thread), seconds.
 double cpuSeconds(int who = RUSAGE_SELF) {
@@ -151,7 +148,7 @@ double imwriteLoop(const Frames& frames, int count, const std::string& dir, cons
     spent += Clock::now() - t0;
   }
   cpuPerFrame = cpu / count;
-  return count / seconds(spent);
+  return count / secondsOf(spent);
 }
 
 double pipeline(const RecordTrackInfo& track, const std::string& format, const std::string& dir, int tickMs,
@@ -165,7 +162,7 @@ double pipeline(const RecordTrackInfo& track, const std::string& format, const s
   const std::int64_t frames = driver->progress().value();
   driver.reset();
   target.reset();  // waits for the last writes
-  const double elapsed = seconds(Clock::now() - t0);
+  const double elapsed = secondsOf(Clock::now() - t0);
   cores = (cpuSeconds() - cpu0) / elapsed;
   cpuPerFrame = frames > 0 ? (cpuSeconds() - cpu0) / double(frames) : 0;
   mainThread = (cpuSeconds(RUSAGE_THREAD) - main0) / elapsed;

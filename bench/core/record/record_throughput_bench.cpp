@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_options.h"
 #include "core/async/main_tick.h"
 #include "core/async/scheduler.h"
 #include "core/record/record_impl.h"
@@ -40,20 +41,16 @@ struct Options {
 };
 
 Options parse(int argc, char** argv) {
+  const BenchOptions args(argc, argv);
   Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string k = argv[i];
-    const char* v = argv[i + 1];
-    if (k == "--seconds") o.seconds = std::atof(v);
-    else if (k == "--fps") o.fps = std::atof(v);
-    else if (k == "--width") o.width = std::atoi(v);
-    else if (k == "--height") o.height = std::atoi(v);
-    else if (k == "--dir") o.dir = v;
-  }
+  o.seconds = args.real("--seconds", o.seconds);
+  o.fps = args.real("--fps", o.fps);
+  o.width = args.integer("--width", o.width);
+  o.height = args.integer("--height", o.height);
+  o.dir = args.text("--dir", o.dir);
   return o;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // dd writing `blocks` blocks of `blockBytes` with O_DIRECT; MB/s.
 double ddRate(const std::string& dir, std::int64_t blockBytes, std::int64_t blocks) {
@@ -62,7 +59,7 @@ double ddRate(const std::string& dir, std::int64_t blockBytes, std::int64_t bloc
                           " count=" + std::to_string(blocks) + " oflag=direct conv=fsync status=none";
   const auto start = Clock::now();
   const int rc = std::system(cmd.c_str());
-  const double s = seconds(Clock::now() - start);
+  const double s = secondsOf(Clock::now() - start);
   std::filesystem::remove(out);
   if (rc != 0) return 0;
   return double(blockBytes) * double(blocks) / 1048576.0 / s;
@@ -124,7 +121,7 @@ int main(int argc, char** argv) {
     runMainTick();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  const double elapsed = seconds(Clock::now() - start);
+  const double elapsed = secondsOf(Clock::now() - start);
   RecordImpl::stopStatistics(take);
 
   const std::int64_t offered = std::int64_t(cost.size());
