@@ -249,7 +249,9 @@ TEST_F(CanvasTest, NavigatorWindowFillsTheView) {
   pumpFor(50);
   frame = render();
   EXPECT_EQ(frame.pixel(150, 100), qRgb(0, 255, 0));
-  EXPECT_EQ(frame.pixel(150, 150), qRgb(255, 0, 0)) << "inside the band the picture shows";
+  // (120, 120) lies in the red quarter whether or not the window has finished
+  // growing back; the picture's centre, where the quarters meet, would not.
+  EXPECT_EQ(frame.pixel(120, 120), qRgb(255, 0, 0)) << "inside the band the picture shows";
 }
 
 // A worker without a context reads a texture back through a thread context
