@@ -26,6 +26,8 @@ ScreenInitCall recordingListInit("RecordingListDialog", nullptr, removeDialog);
 RecordingListDialog::RecordingListDialog(QWidget* parent) : QDialog(parent), list_(new RecordingListWidget(this)) {
   setWindowTitle("Recordings");
   setModal(false);
+  // The take opened from the list comes to the front.
+  connect(list_, &RecordingListWidget::takeOpened, this, &QDialog::close);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   resize(480, 360);

@@ -1,7 +1,7 @@
 #pragma once
 // RecordingListDialog, "Recordings": the recording list in a modeless
-// dialog of the main window. It reopens where it was last closed (kept in
-// "recording_list_dialog_geometry"). The module initialiser
+// dialog of the main window; it closes when a take is opened from it, and
+// reopens where it was last closed (kept in "recording_list_dialog_geometry"). The module initialiser
 // "RecordingListDialog" removes it at exit. Main thread only.
 
 #include <QDialog>

@@ -1,6 +1,7 @@
 #include "qt/record/recording_list_widget.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <cctype>
@@ -95,13 +96,22 @@ const UID* RecordingListWidget::selectedTake() const {
   return selection_.isReady() && selection_.value().size() == 1 ? &selection_.value().front() : nullptr;
 }
 
-// The take is copied: the selection may change while the dialogs are open.
-void RecordingListWidget::renameClicked() {
-  if (const UID* take = selectedTake()) renameTakeAsked(this, UID(*take));
-}
+void RecordingListWidget::renameClicked() { askAboutSelectedTake(renameTakeAsked); }
 
-void RecordingListWidget::deleteClicked() {
-  if (const UID* take = selectedTake()) deleteTakeAsked(this, UID(*take));
+void RecordingListWidget::deleteClicked() { askAboutSelectedTake(deleteTakeAsked); }
+
+void RecordingListWidget::askAboutSelectedTake(bool (*ask)(QWidget*, const UID&)) {
+  const UID* selected = selectedTake();
+  if (!selected) return;
+  // Copied: the selection may change while the dialogs are open.
+  const UID take = *selected;
+  // A popup closes as soon as a dialog opens, so the dialogs belong to the
+  // window it was opened from, and the popup comes back after them.
+  const bool popup = windowType() == Qt::Popup;
+  QWidget* owner = popup && parentWidget() ? parentWidget()->window() : this;
+  QPointer<RecordingListWidget> self(this);
+  ask(owner, take);
+  if (self && popup && !isVisible()) show();
 }
 
 void RecordingListWidget::rowActivated(const QModelIndex& index) {

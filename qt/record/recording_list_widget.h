@@ -45,6 +45,8 @@ class RecordingListWidget : public QWidget {
  private:
   // The one selected take, or null.
   const UID* selectedTake() const;
+  // Runs a take operation that asks the operator on the selected take.
+  void askAboutSelectedTake(bool (*ask)(QWidget*, const UID&));
 
   std::unique_ptr<Ui_RecordingListWidget> ui_;
   Future_<TakeMap> takes_;

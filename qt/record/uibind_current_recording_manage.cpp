@@ -15,8 +15,9 @@ UIBindCurrentRecordingManage::~UIBindCurrentRecordingManage() { delete popup_.da
 void UIBindCurrentRecordingManage::clicked() {
   delete popup_.data();
   auto* popup = new RecordingListWidget(button_);
+  // Not deleted on close: it comes back after its rename and delete dialogs.
+  // The next click or the binding's end removes it.
   popup->setWindowFlags(Qt::Popup);
-  popup->setAttribute(Qt::WA_DeleteOnClose);
   connect(popup, &RecordingListWidget::takeOpened, popup, &QWidget::close);
   popup_ = popup;
   popup->adjustSize();

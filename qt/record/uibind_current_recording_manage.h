@@ -2,7 +2,8 @@
 // UIBindCurrentRecordingManage: a button that opens the recording list as a
 // popup under itself (the live screen's recording list button, the playback
 // screen's manage button). Each click replaces the popup shown before; a
-// take opened from it closes it. Main thread only.
+// take opened from it closes it. Its rename and delete dialogs belong to the
+// button's window, and the popup shows again after them. Main thread only.
 
 #include <QObject>
 #include <QPointer>

@@ -25,7 +25,9 @@ UIBindRecordButton::UIBindRecordButton(QAbstractButton* button, QLabel* label, R
   uiFunc(label, {recording, stats, free}, [label, recording, stats, free]() {
     const std::string text = recording.value() ? statusText(stats.value(), free.value()) : std::string();
     label->setText(QString::fromStdString(text));
-    label->setToolTip(QString::fromStdString(text.empty() ? std::string() : missingText(stats.value())));
+    // The whole line again (a narrow window cuts the label), and what the
+    // take lacks.
+    label->setToolTip(QString::fromStdString(text.empty() ? std::string() : text + "\n" + missingText(stats.value())));
     label->setVisible(!text.empty());
   });
   connect(button, &QAbstractButton::clicked, this, &UIBindRecordButton::clicked);

@@ -9,7 +9,8 @@
 //   RECORDING: 1.5 GB written, 120.3 GB disk remaining
 //   31.2 MB/s, 3 pending frames, 0 dropped frames
 //
-// and its tooltip counts the captures missing from the take. Main thread only.
+// and its tooltip repeats it with the count of the captures missing from the
+// take. Main thread only.
 
 #include <QObject>
 #include <string>
@@ -31,7 +32,7 @@ class UIBindRecordButton : public QObject {
 
   // The status line for these figures; empty when they are inactive.
   static std::string statusText(const RecordStats& stats, std::uint64_t freeBytes);
-  // The tooltip: how many captures the take lacks.
+  // How many captures the take lacks.
   static std::string missingText(const RecordStats& stats);
 
  private slots:
