@@ -1,9 +1,10 @@
 #pragma once
 // One plane's way from a texture to CPU memory, reused download after
-// download: a private snapshot texture that a copy pass fills from the
-// plane on the main thread, and the staging buffer the download thread reads
-// the snapshot into. Keeping the snapshot lets the source be overwritten by
-// the next frame while the download runs.
+// download: a private snapshot texture that the main thread fills from the
+// plane (a texture copy, or a copy pass where the context has no texture
+// copies), and the staging buffer the download thread reads the snapshot
+// into. Keeping the snapshot lets the source be overwritten by the next
+// frame while the download runs.
 //
 // Threads: the main thread prepares the unit and sends it to the download
 // thread; the download thread then owns `staging`, `rowBytes` and `failed`
@@ -41,6 +42,8 @@ struct GLDownloadUnit {
   bool busy() const { return requested && !done.load(std::memory_order_acquire); }
 
   // Main thread.
+  void copy();  // source -> snapshot
+
   GLTextureImageRef source;
   GLTextureImageRef snapshot;
   std::unique_ptr<GLRenderPass> copyPass;
