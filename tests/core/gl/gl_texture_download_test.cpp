@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/async/clock.h"
 #include "core/gl/gl_color_proc.h"
 #include "core/gl/gl_formats.h"
 #include "core/gl/gl_hooks.h"
@@ -270,27 +272,30 @@ TEST_F(GLTextureDownloadTest, RateLinesArePrintedAtMostOncePerSecond) {
   const Image frame = patternTexture(GRAY8, 32, 8)->toImage();
   GLTextureImage_to_LocalImageStorage converter;
   testing::internal::CaptureStderr();
-  const auto start = std::chrono::steady_clock::now();
+  // Download until the deliveries have fallen into three wall-clock seconds.
+  std::set<std::uint64_t> seconds;
   int downloads = 0;
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2200)) {
+  const auto start = std::chrono::steady_clock::now();
+  while (seconds.size() < 3 && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kPatience)) {
     ASSERT_TRUE(download(converter, frame));
+    seconds.insert(nowMicros() / 1000000);
     ++downloads;
   }
   const std::string text = testing::internal::GetCapturedStderr();
-  // 2.2 s hold at most three second boundaries, plus one to a second
-  // before the test began.
   const std::regex convertLine("convert fps: submit \\d+ complete \\d+");
   const std::regex downloadLine("download fps: submit \\d+ complete \\d+");
-  int converts = 0, downloadsLines = 0;
+  int converts = 0, downloadLines = 0;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     converts += std::regex_match(line, convertLine);
-    downloadsLines += std::regex_match(line, downloadLine);
+    downloadLines += std::regex_match(line, downloadLine);
   }
-  EXPECT_GE(converts, 2) << text;
-  EXPECT_LE(converts, 4) << text;
-  EXPECT_GE(downloadsLines, 2) << text;
-  EXPECT_LE(downloadsLines, 4) << text;
+  // A fresh converter writes its line when a delivery starts a new second;
+  // the process's download thread may also have counted a second before.
+  EXPECT_GE(converts, 1) << text;
+  EXPECT_LE(converts, int(seconds.size())) << text;
+  EXPECT_GE(downloadLines, 1) << text;
+  EXPECT_LE(downloadLines, int(seconds.size()) + 1) << text;
   EXPECT_GT(downloads, converts);
 }
 

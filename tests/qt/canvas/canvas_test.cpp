@@ -254,8 +254,9 @@ TEST_F(CanvasTest, NavigatorWindowFillsTheView) {
   EXPECT_EQ(frame.pixel(120, 120), qRgb(255, 0, 0)) << "inside the band the picture shows";
 }
 
-// A worker without a context reads a texture back through a thread context
-// that the canvas's hooks make for it, sharing the canvas's textures.
+// A worker without a context reads a texture back: the download thread
+// reads it in a thread context that the canvas's hooks make, sharing the
+// canvas's textures, and the main thread's poll hands the pixels over.
 TEST_F(CanvasTest, WorkerThreadReadsTexturesThroughAThreadContext) {
   GLTextureImageRef texture = solidTexture(5, 3, qRgb(10, 20, 30));
   Image image = texture->toImage();
@@ -265,7 +266,8 @@ TEST_F(CanvasTest, WorkerThreadReadsTexturesThroughAThreadContext) {
     if (image.local()) pixel.assign(image.plane(0), image.plane(0) + 3);
     done = true;
   });
-  // The thread context's surface is made on this (GUI) thread: keep it going.
+  // The thread context's surface is made on this (GUI) thread, and the poll
+  // runs here: keep it going.
   EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
   worker.join();
   EXPECT_EQ(pixel, (std::vector<int>{10, 20, 30}));
