@@ -137,6 +137,7 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   EXPECT_NE(err.text().find("available playback screens: panoplayback\n"), std::string::npos);
   EXPECT_EQ(window_->windowTitle(), "Ardix Lumaro - Video Playback");
   EXPECT_EQ(window_->screenContainer()->stackNames(), (std::vector<std::string>{"panodisplay", "panoplayback"}));
+  EXPECT_FALSE(RecordControl::instance().canStart().value()) << "the live screen is hidden: nothing to record";
   ASSERT_TRUE(pumpUntil([&] {
     const Future_<ImageFrame>& shown = playback->displayFrames();
     return shown.isReady() && !shown.value().image.empty() && shown.value().image.format() == RGB24;
