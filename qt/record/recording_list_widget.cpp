@@ -11,6 +11,7 @@
 #include "qt/bind/uibind_item_view.h"
 #include "qt/bind/uibind_simple_combobox.h"
 #include "qt/bind/uifunc.h"
+#include "qt/record/record_control.h"
 #include "qt/record/take_operations.h"
 #include "qt/settings/settings_future.h"
 #include "ui_recording_list_widget.h"
@@ -80,10 +81,16 @@ RecordingListWidget::RecordingListWidget(QWidget* parent)
     ui_->takes_table->setVisible(!none);
     ui_->empty_label->setVisible(none);
   });
-  uiFunc(this, selection_, [this]() {
-    const bool one = selectedTake() != nullptr;
-    ui_->rename_button->setEnabled(one);
-    ui_->delete_button->setEnabled(one);
+  // The take being recorded keeps its files until it stops: moving or
+  // removing them under the recorder would lose what it still writes.
+  RecordControl& control = RecordControl::instance();
+  Future_<bool> recording = control.recording();
+  Future_<UID> recorded = control.take();
+  uiFunc(this, {selection_, recording, recorded}, [this, recording, recorded]() {
+    const UID* take = selectedTake();
+    const bool busy = take && recording.value() && recorded.isReady() && recorded.value() == *take;
+    ui_->rename_button->setEnabled(take && !busy);
+    ui_->delete_button->setEnabled(take && !busy);
   });
   connect(ui_->rename_button, &QPushButton::clicked, this, &RecordingListWidget::renameClicked);
   connect(ui_->delete_button, &QPushButton::clicked, this, &RecordingListWidget::deleteClicked);

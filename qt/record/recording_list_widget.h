@@ -2,7 +2,7 @@
 // RecordingListWidget, "Recorded Videos List": every take of the track
 // catalogue, sorted by date (newest first) or by name as "Sort By:" says
 // (kept in "recordlist_sort_mode"), with Rename and Delete for the selected
-// take. It follows the catalogue live: a take shows up while it records and
+// take (not for the take being recorded). It follows the catalogue live: a take shows up while it records and
 // goes when deleted. Activating a row (double click, Enter) opens the take
 // for playback. Main thread only.
 

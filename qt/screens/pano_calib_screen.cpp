@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/async/context.h"
 #include "core/async/function_future.h"
 #include "core/camera/image_stream_future.h"
 #include "core/device/enumerate_devices.h"
@@ -89,11 +90,14 @@ void PanoCalibScreen::wireRecordingAndControls() {
   // The recorder's one track takes the stitched mosaic, before colour
   // processing: the take keeps what the camera delivered.
   recorder_ = std::make_unique<RecordImpl>();
+  // A take can start while the screen shows a camera: a hidden screen's
+  // stream stops, and its take would stay empty.
   Future_<std::string> present = present_;
-  Future_<bool> hasCamera = functionFuture({present}, [present]() {
-    return present.isReady() && !present.value().empty();
+  Future_<bool> shown = contextEnabled();
+  Future_<bool> canRecord = functionFuture({present, shown}, [present, shown]() {
+    return present.isReady() && !present.value().empty() && shown.isReady() && shown.value();
   });
-  new UIBindRecordButton(ui_->record_button, ui_->record_info_label, recorder_.get(), hasCamera);
+  new UIBindRecordButton(ui_->record_button, ui_->record_info_label, recorder_.get(), canRecord);
   new UIBindCurrentRecordingManage(ui_->recordlist_button);
   RecordTrackImpl* track = recorder_->addTrack("imagef", kImagesTrackType, Future_<std::string>());
   track->setSource(stitched_);

@@ -99,12 +99,16 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   auto* table = dialog->findChild<QTableView*>("takes_table");
   ASSERT_TRUE(pumpUntil([&] { return table->model()->rowCount() == 1; }));
   EXPECT_EQ(table->model()->index(0, 0).data().toString(), "Untitled");
+  table->selectRow(0);
+  EXPECT_FALSE(dialog->findChild<QPushButton*>("delete_button")->isEnabled()) << "not while it records";
+  EXPECT_FALSE(dialog->findChild<QPushButton*>("rename_button")->isEnabled());
   ASSERT_TRUE(arrived(60));
 
   activate();
   QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(RecordControl::instance().recording().value());
   EXPECT_TRUE(pumpUntil([&] { return !status->isVisible(); }));
+  EXPECT_TRUE(dialog->findChild<QPushButton*>("delete_button")->isEnabled());
   ASSERT_TRUE(pumpUntil([] { return openTrackFileCount() == 0; }, 30000));
 
   // The take holds the stitched mosaic, not the colour display.
@@ -133,6 +137,7 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   EXPECT_NE(err.text().find("available playback screens: panoplayback\n"), std::string::npos);
   EXPECT_EQ(window_->windowTitle(), "Ardix Lumaro - Video Playback");
   EXPECT_EQ(window_->screenContainer()->stackNames(), (std::vector<std::string>{"panodisplay", "panoplayback"}));
+  EXPECT_FALSE(RecordControl::instance().canStart().value()) << "the live screen is hidden: nothing to record";
   ASSERT_TRUE(pumpUntil([&] {
     const Future_<ImageFrame>& shown = playback->displayFrames();
     return shown.isReady() && !shown.value().image.empty() && shown.value().image.format() == RGB24;
