@@ -2,7 +2,10 @@
 // stitched stream into a take for S seconds (default 10) with the same
 // recorder and files as the program, in <documents>/Ardix/Recordings, and
 // ends with "take=UID name=NAME frames=N dropped=D bytes=B" once every
-// pixel is on disk. Like the program it stops early below 1 GB of free space.
+// pixel is on disk. The S seconds count from the first frame stored: a
+// camera takes a moment to set up (longer on a busy machine), and a short
+// take must not be spent waiting for it. Like the program it stops early
+// below 1 GB of free space.
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "core/camera/image_stream_future.h"
 #include "core/record/file_system.h"
 #include "core/record/record_impl.h"
+#include "core/record/record_stats.h"
 #include "core/record/recordings_dir.h"
 #include "core/record/track_file.h"
 
@@ -24,6 +28,7 @@ constexpr double kDefaultSeconds = 10;
 constexpr double kMaxSeconds = 86400;
 constexpr std::int64_t kMinFreeBytes = std::int64_t(1) << 30;
 constexpr int kCloseTimeoutMs = 120000;
+constexpr int kFirstFrameTimeoutMs = 30000;
 
 bool parseSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
@@ -72,14 +77,22 @@ int runRecord(const std::vector<std::string>& args) {
   std::cerr << "started record: " << name << std::endl;
 
   bool spaceStop = false;
-  const auto end = std::chrono::steady_clock::now() +
-                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-  runTicksUntil(
+  const bool delivering = runTicksUntil(
       [&] {
         spaceStop = lowOnSpace();
-        return spaceStop || std::chrono::steady_clock::now() >= end;
+        return spaceStop || takeStatistics(take).bytes > 0;
       },
-      int(seconds * 1000) + 1000);
+      kFirstFrameTimeoutMs);
+  if (delivering && !spaceStop) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(seconds));
+    runTicksUntil(
+        [&] {
+          spaceStop = lowOnSpace();
+          return spaceStop || std::chrono::steady_clock::now() >= end;
+        },
+        int(seconds * 1000) + 1000);
+  }
   const RecordStats stats = takeStatistics(take);
   std::vector<std::int64_t> stored;
   track->ops()->listIndices(stored);

@@ -18,7 +18,7 @@ runs=${1:-20}
 builds=${LUMARO_STRESS_BUILDS:-plain address}
 # Everything that waits for the window system, GL, a worker thread, the
 # simulated camera or a child process; the pure computations are left out.
-tests=${LUMARO_STRESS_TESTS:-^test_(qt_|app|cli|install|core_(gl|camera|fx3|usb|pano|record|export|device|async))}
+tests=${LUMARO_STRESS_TESTS:-^test_(qt_|app|cli|install|gl|camera|fx3|usb|pano|record|export|device|async)}
 load=${LUMARO_STRESS_LOAD:-$(nproc)}
 
 lumaro_install_all
