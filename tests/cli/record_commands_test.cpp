@@ -24,6 +24,7 @@
 #include "core/usb/usb_access.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/core/record/record_fixtures.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -147,11 +148,11 @@ TEST(RecordCommands, CameraTakeReadsBackByteForByte) {
   track->setOwner(&recorder);
   recorder.start("Byte for byte");
   const std::string fn = track->ops()->info().fn;
-  runTicksUntil([&] { return seen.size() >= 30; }, 10000);
+  runTicksUntil([&] { return seen.size() >= 30; }, kPatienceMs);
   recorder.stop();
   capture.clear();
   stream.clear();
-  ASSERT_TRUE(runTicksUntil([] { return openTrackFileCount() == 0; }, 10000));
+  ASSERT_TRUE(runTicksUntil([] { return openTrackFileCount() == 0; }, kPatienceMs));
   UsbAccess::instance().simulated().unplug("SIMREC1");
 
   auto reader = openTrackReader(fn);
@@ -160,7 +161,7 @@ TEST(RecordCommands, CameraTakeReadsBackByteForByte) {
   ASSERT_GE(indices.size(), 30u);
   for (std::int64_t index : indices) {
     Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader->readAsync(index));
-    ASSERT_TRUE(runTicksUntil([&] { return f.isReady(); }, 5000));
+    ASSERT_TRUE(runTicksUntil([&] { return f.isReady(); }, kPatienceMs));
     ASSERT_EQ(seen.count(index), 1u) << index;
     Image want = seen[index];
     Image got = f.value().image;
@@ -184,7 +185,7 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
   PlaybackImpl playback(makeValueFuture<UID>(UID::parse(take)));
   auto map = std::make_shared<PlaybackTrackMapImpl>("imagef", "images");
   playback.addMap(map);
-  ASSERT_TRUE(runTicksUntil([&] { return map->size() == 1 && !trackCatalogueImpl()->enumerating(); }, 5000));
+  ASSERT_TRUE(runTicksUntil([&] { return map->size() == 1 && !trackCatalogueImpl()->enumerating(); }, kPatienceMs));
   const std::vector<std::int64_t> indices = trackIndices(trackCatalogueImpl()->tracks()[0].fn);
   Future_<ImageFrame> shown = Future_<ImageFrame>::cast(map->frames().value()[0].second);
 
@@ -201,10 +202,10 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
     for (int step = 1; step <= 8 && std::uint64_t(step) * 100000 * std::uint64_t(speed) <= duration; ++step) {
       now += 100000;
       const std::uint64_t position = std::uint64_t(step) * 100000 * std::uint64_t(speed);
-      ASSERT_TRUE(runTicksUntil([&] { return playback.position().value() == position; }, 5000));
+      ASSERT_TRUE(runTicksUntil([&] { return playback.position().value() == position; }, kPatienceMs));
       const std::int64_t at = std::int64_t(playback.base() + position);
       const std::int64_t expected = *(std::upper_bound(indices.begin(), indices.end(), at) - 1);
-      ASSERT_TRUE(runTicksUntil([&] { return shown.value().timestamp == expected; }, 5000)) << step;
+      ASSERT_TRUE(runTicksUntil([&] { return shown.value().timestamp == expected; }, kPatienceMs)) << step;
       EXPECT_GE(shown.value().timestamp, last);
       last = shown.value().timestamp;
     }

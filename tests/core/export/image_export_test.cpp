@@ -141,7 +141,7 @@ TEST(ImageExport, DroppedJobsAreCancelled) {
       ImageExport png("PNG", -1, target);
       for (int i = 0; i < 6; ++i) png.exportFrame(labRun(), "sim", UID(), 0, i, noise(GRAY8, 400, 300));
     }
-    ASSERT_TRUE(tickUntil([&] { return countOf(err.text(), "IMAGE CANCEL\n") >= 6; }, 30000)) << err.text();
+    ASSERT_TRUE(tickUntil([&] { return countOf(err.text(), "IMAGE CANCEL\n") >= 6; })) << err.text();
     tickFor(100);
     EXPECT_EQ(countOf(err.text(), "IMAGE CANCEL\n"), 6u);
   }

@@ -40,9 +40,8 @@ TEST_F(PanoScreenTest, WithoutACameraTheScreenSaysSoAndOffersNoControls) {
   start();
   auto* list = child<QComboBox>("device_list");
   ASSERT_TRUE(pumpUntil([&] { return list->count() == 1 && list->itemText(0) == "No Devices Found"; }));
-  pumpFor(200);
   auto* label = child<QLabel>("no_camera_label");
-  EXPECT_TRUE(label->isVisible());
+  EXPECT_TRUE(pumpUntil([&] { return label->isVisible(); }));
   EXPECT_EQ(label->text(), "No camera is connected.");
   EXPECT_EQ(label->parentWidget(), static_cast<QWidget*>(canvas())) << "laid over the canvas";
   EXPECT_FALSE(child<QPushButton>("record_button")->isEnabled());
@@ -92,7 +91,7 @@ TEST_F(PanoScreenTest, EachCameraShowsItsLivePanorama) {
 
     // Live: later frames change the picture.
     const int index = screen_->displayFrames().value().index;
-    ASSERT_TRUE(pumpUntil([&] { return screen_->displayFrames().value().index > index + 5; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return screen_->displayFrames().value().index > index + 5; }));
     EXPECT_GT(changedPixels(first, grab()), 0);
   }
 }
@@ -112,7 +111,7 @@ TEST_F(PanoScreenTest, AnUnpluggedCameraShowsAsGoneUntilItIsBack) {
 
   camera->plug();
   EXPECT_TRUE(waitForPicture(kMono)) << "the camera is opened again";
-  EXPECT_FALSE(label->isVisible());
+  EXPECT_TRUE(pumpUntil([&] { return !label->isVisible(); }));
 }
 
 TEST_F(PanoScreenTest, SensorControlsPopupDrivesTheCamera) {
