@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 // The program starts with "-console", lists its screens on the error stream
-// and keeps running until it is told to stop.
+// and keeps running until it is told to stop; SIGTERM ends it like File,
+// Exit (an orderly shut-down with exit status 0).
 TEST(LumaroProgram, StartsWithConsoleAndListsTheScreens) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
   QProcess lumaro;
@@ -29,5 +30,9 @@ TEST(LumaroProgram, StartsWithConsoleAndListsTheScreens) {
   EXPECT_EQ(lumaro.state(), QProcess::Running);
 
   lumaro.terminate();
-  EXPECT_TRUE(lumaro.waitForFinished(10000));
+  EXPECT_TRUE(lumaro.waitForFinished(30000));
+  err += lumaro.readAllStandardError();
+  EXPECT_EQ(lumaro.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(lumaro.exitCode(), 0);
+  EXPECT_NE(err.indexOf("quit requested by signal\n"), -1) << err.toStdString();
 }
