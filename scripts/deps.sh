@@ -3,11 +3,14 @@
 
 LUMARO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   libsqlite3-dev libglew-dev libopencv-core-dev libopencv-imgcodecs-dev libopencv-imgproc-dev
-  libusb-1.0-0-dev zlib1g-dev ocl-icd-opencl-dev opencl-headers libgtest-dev libbenchmark-dev"
+  libusb-1.0-0-dev zlib1g-dev ocl-icd-opencl-dev opencl-headers libgtest-dev libbenchmark-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 # lomiri-wallpapers-16.04 ships real colour photographs: the demosaic tests and
-# benchmark make their Bayer mosaics from one.
+# benchmark make their Bayer mosaics from one. ffmpeg brings ffprobe, the
+# video tests' independent reader (the program itself only links the
+# libraries).
 LUMARO_RUN_PACKAGES="xvfb xauth libgl1-mesa-dri sqlite3 pocl-opencl-icd imagemagick
-  lomiri-wallpapers-16.04"
+  lomiri-wallpapers-16.04 ffmpeg"
 
 # Installs whichever of the given packages are missing (through sudo unless root).
 lumaro_install_packages() {
