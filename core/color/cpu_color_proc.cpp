@@ -20,23 +20,26 @@ int mirrored(int i, int n) {
   return m < n ? m : period - 1 - m;
 }
 
-// The centre sample and the four patterns at one site, in sixteenths of a
-// level. Rows r[0..4] run from two above the site to two below; x indexes
-// the site's column (the rows carry kPad mirrored samples on either side).
-struct Patterns {
-  int centre, cross, checker, theta, phi;
-};
-
-inline Patterns patternsAt(const std::uint8_t* const r[5], int x) {
-  const int C = r[2][x];
-  const int A = r[0][x] + r[4][x];
-  const int B = r[1][x] + r[3][x];
-  const int D = r[1][x - 1] + r[1][x + 1] + r[3][x - 1] + r[3][x + 1];
-  const int E = r[2][x - 2] + r[2][x + 2];
-  const int F = r[2][x - 1] + r[2][x + 1];
-  // The shader's patterns (value x 8, with halves) times 2.
-  return {16 * C, 8 * C + 4 * B + 4 * F - 2 * A - 2 * E, 12 * C + 4 * D - 3 * A - 3 * E,
-          10 * C + 8 * F - 2 * D - 2 * E + A, 10 * C + 8 * B - 2 * D - 2 * A + E};
+// The patterns of one row at every site, in sixteenths of a level: the
+// shader's patterns (value x 8, with halves) times 2. Rows r0..r4 run from
+// two above the row to two below and carry kPad mirrored samples on either
+// side. Branch-free and over plain arrays, so the compiler vectorises it.
+void rowPatterns(const std::uint8_t* __restrict r0, const std::uint8_t* __restrict r1,
+                 const std::uint8_t* __restrict r2, const std::uint8_t* __restrict r3,
+                 const std::uint8_t* __restrict r4, int width, std::int16_t* __restrict cross,
+                 std::int16_t* __restrict checker, std::int16_t* __restrict theta, std::int16_t* __restrict phi) {
+  for (int x = 0; x < width; ++x) {
+    const int C = r2[x];
+    const int A = r0[x] + r4[x];
+    const int B = r1[x] + r3[x];
+    const int D = r1[x - 1] + r1[x + 1] + r3[x - 1] + r3[x + 1];
+    const int E = r2[x - 2] + r2[x + 2];
+    const int F = r2[x - 1] + r2[x + 1];
+    cross[x] = std::int16_t(8 * C + 4 * B + 4 * F - 2 * A - 2 * E);
+    checker[x] = std::int16_t(12 * C + 4 * D - 3 * A - 3 * E);
+    theta[x] = std::int16_t(10 * C + 8 * F - 2 * D - 2 * E + A);
+    phi[x] = std::int16_t(10 * C + 8 * B - 2 * D - 2 * A + E);
+  }
 }
 
 }  // namespace
@@ -91,28 +94,44 @@ Image CPUColorProc::process(Image mosaic, const ColorParams& params, int firstRe
   const std::uint8_t* red = tables_[0].data() - kMinSixteenths;
   const std::uint8_t* green = tables_[1].data() - kMinSixteenths;
   const std::uint8_t* blue = tables_[2].data() - kMinSixteenths;
+  patterns_.resize(std::size_t(w) * 4);
+  std::int16_t* cross = patterns_.data();
+  std::int16_t* checker = cross + w;
+  std::int16_t* theta = checker + w;
+  std::int16_t* phi = theta + w;
   std::uint8_t* outPlane = out.plane(0);
   const std::size_t outStride = std::size_t(out.stride(0));
+  // Columns whose site parity (position plus the Bayer phase, mod 2, as the
+  // shader finds it) is even, and those where it is odd.
+  const int evenFrom = firstRedX & 1, oddFrom = 1 - evenFrom;
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* rows[5];
     for (int k = 0; k < 5; ++k) rows[k] = padded_.data() + std::size_t(y + k) * std::size_t(pw) + kPad;
+    rowPatterns(rows[0], rows[1], rows[2], rows[3], rows[4], w, cross, checker, theta, phi);
+    const std::uint8_t* centre = rows[2];
     std::uint8_t* o = outPlane + std::size_t(y) * outStride;
-    // Site parity as the shader finds it: position plus the Bayer phase, mod 2.
-    const bool redRow = ((y + firstRedY) & 1) == 0;
-    for (int x = 0; x < w; ++x, o += 3) {
-      const Patterns p = patternsAt(rows, x);
-      const bool evenColumn = ((x + firstRedX) & 1) == 0;
-      int r, g, b;
-      if (redRow) {
-        if (evenColumn) r = p.centre, g = p.cross, b = p.checker;  // red
-        else r = p.theta, g = p.centre, b = p.phi;                 // green in a red row
-      } else {
-        if (evenColumn) r = p.phi, g = p.centre, b = p.theta;      // green in a blue row
-        else r = p.checker, g = p.cross, b = p.centre;             // blue
+    if (((y + firstRedY) & 1) == 0) {
+      for (int x = evenFrom; x < w; x += 2) {  // red
+        o[3 * x] = red[16 * centre[x]];
+        o[3 * x + 1] = green[cross[x]];
+        o[3 * x + 2] = blue[checker[x]];
       }
-      o[0] = red[r];
-      o[1] = green[g];
-      o[2] = blue[b];
+      for (int x = oddFrom; x < w; x += 2) {  // green in a red row
+        o[3 * x] = red[theta[x]];
+        o[3 * x + 1] = green[16 * centre[x]];
+        o[3 * x + 2] = blue[phi[x]];
+      }
+    } else {
+      for (int x = evenFrom; x < w; x += 2) {  // green in a blue row
+        o[3 * x] = red[phi[x]];
+        o[3 * x + 1] = green[16 * centre[x]];
+        o[3 * x + 2] = blue[theta[x]];
+      }
+      for (int x = oddFrom; x < w; x += 2) {  // blue
+        o[3 * x] = red[checker[x]];
+        o[3 * x + 1] = green[cross[x]];
+        o[3 * x + 2] = blue[16 * centre[x]];
+      }
     }
   }
   return out;

@@ -8,8 +8,8 @@
 //
 // Every pattern is a multiple of 1/16 of a level, so the colour steps of a
 // channel are a table over those values, built once per set of parameters:
-// a frame costs integer sums and three look-ups per pixel. Not thread-safe:
-// one object per thread.
+// a frame costs vectorised integer sums and three look-ups per pixel. Not
+// thread-safe: one object per thread.
 
 #include <array>
 #include <cstdint>
@@ -40,5 +40,6 @@ class CPUColorProc {
   // Per channel (r, g, b): the output level of each pattern value, indexed
   // by sixteenths - kMinSixteenths.
   std::array<std::vector<std::uint8_t>, 3> tables_;
-  std::vector<std::uint8_t> padded_;  // the mosaic with two mirrored samples around it
+  std::vector<std::uint8_t> padded_;    // the mosaic with two mirrored samples around it
+  std::vector<std::int16_t> patterns_;  // one row's cross, checker, theta and phi
 };

@@ -53,6 +53,34 @@ AVPixelFormat videoFormat(const VideoFormat& format, ImageFormat first) {
   return AV_PIX_FMT_BGR0;
 }
 
+// Full-range grey to limited-range luma (16 to 235), rounded: 16 + (219 v +
+// 127) / 255, with the division by 255 done as shifts (exact for these
+// values), so the loop vectorises.
+constexpr std::uint8_t lumaOf(unsigned grey) {
+  const unsigned n = grey * 219 + 127;
+  return std::uint8_t(16 + ((n + 1 + (n >> 8)) >> 8));
+}
+
+constexpr bool lumaExact() {
+  for (unsigned v = 0; v < 256; ++v)
+    if (lumaOf(v) != 16 + (v * 219 + 127) / 255) return false;
+  return true;
+}
+static_assert(lumaExact(), "the shift form of the division by 255 must be exact");
+
+// Grey pictures into 4:2:0: luma computed, no colour. Several times faster
+// than swscale's general path, and grey takes are the common case.
+void greyToYuv420(const std::uint8_t* src, int srcStride, int width, int height, AVFrame* frame) {
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* __restrict in = src + std::ptrdiff_t(y) * srcStride;
+    std::uint8_t* __restrict out = frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0];
+    for (int x = 0; x < width; ++x) out[x] = lumaOf(in[x]);
+  }
+  for (int plane = 1; plane <= 2; ++plane)
+    for (int y = 0; y < (height + 1) / 2; ++y)
+      std::memset(frame->data[plane] + std::ptrdiff_t(y) * frame->linesize[plane], 128, std::size_t((width + 1) / 2));
+}
+
 }  // namespace
 
 // The muxer's output: positional writes to our descriptor, with the seeks
@@ -220,8 +248,11 @@ void VideoFileWriter::fill(Image image) {
   const AVPixelFormat out = AVPixelFormat(frame_->format);
   // Every picture takes the first one's size (the video's without its padding).
   const int pw = pictureWidth_, ph = pictureHeight_;
-  if (in == out && image.width() == pw && image.height() == ph) {
+  const bool sameSize = image.width() == pw && image.height() == ph;
+  if (in == out && sameSize) {
     av_image_copy(frame_->data, frame_->linesize, src, srcStride, out, pw, ph);
+  } else if (in == AV_PIX_FMT_GRAY8 && out == AV_PIX_FMT_YUV420P && sameSize) {
+    greyToYuv420(src[0], srcStride[0], pw, ph, frame_);
   } else {
     SwsContext* scaler = sws_getCachedContext(scaler_, image.width(), image.height(), in, pw, ph, out,
                                               SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);

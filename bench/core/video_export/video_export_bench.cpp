@@ -7,12 +7,17 @@
 // the same takes (eight encoding threads): the reference. Rounds alternate
 // the formats so that load from elsewhere on a shared machine hits all
 // alike; prints each round and the median of the rounds in frames per
-// second, with the ratio to PNG. Goal: MP4 of the grey take at least 60
-// frames per second (faster than the camera records).
+// second, with the ratio to PNG, and the processor time each spends per
+// frame (every thread counted): on a machine shared with other work the
+// wall-clock rate is bounded by the cores left over, while the number of
+// cores over the processor time per frame says what idle cores would give.
+// Goal: MP4 of the grey take at least 60 frames per second (faster than the
+// camera records).
 //
 //   bench_video_export [--frames N] [--width W] [--height H] [--rounds R] [--dir D]
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,11 +83,21 @@ RecordTrackInfo recordTake(const std::string& name, int count, int width, int he
   return info;
 }
 
-// Frames per second of one export run.
-double exportRun(const RecordTrackInfo& track, const std::string& format, bool colour, const std::string& dir) {
+// Processor time of the whole process (every thread), seconds.
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Frames per second of one export run; `cpuPerFrame` the processor seconds
+// it spent per frame.
+double exportRun(const RecordTrackInfo& track, const std::string& format, bool colour, const std::string& dir,
+                 double& cpuPerFrame) {
   RecordExportParams params;
   if (colour) putExportColorParams(params, ColorParams{});
   const auto t0 = Clock::now();
+  const double cpu0 = cpuSeconds();
   auto target = std::make_shared<RecordExportTarget>(dir);
   auto driver = std::make_unique<RecordExportDriver>(std::vector<RecordTrackInfo>{track}, format, target, params);
   tickUntil([&] { return driver->finished().value(); });
@@ -90,6 +105,7 @@ double exportRun(const RecordTrackInfo& track, const std::string& format, bool c
   driver.reset();
   target.reset();  // waits for the last writes
   const double seconds = secondsOf(Clock::now() - t0);
+  cpuPerFrame = frames > 0 ? (cpuSeconds() - cpu0) / double(frames) : 0;
   std::filesystem::remove_all(dir);
   return double(frames) / seconds;
 }
@@ -136,18 +152,26 @@ int main(int argc, char** argv) {
       {"grey MKV", &grey, "MKV", false},     {"colour PNG", &colour, "PNG", true},
       {"colour MP4", &colour, "MP4", true}, {"colour MKV", &colour, "MKV", true},
   };
-  std::map<std::string, std::vector<double>> fps;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::map<std::string, std::vector<double>> fps, cpu;
   for (int round = 1; round <= rounds; ++round)
     for (const Case& c : cases) {
-      const double f = exportRun(*c.track, c.format, c.colour, dir + "/out");
+      double perFrame = 0;
+      const double f = exportRun(*c.track, c.format, c.colour, dir + "/out", perFrame);
       fps[c.name].push_back(f);
-      std::printf("round %d: %-10s %6.1f frames/s\n", round, c.name, f);
+      cpu[c.name].push_back(perFrame);
+      std::printf("round %d: %-10s %6.1f frames/s, %6.2f ms processor time per frame\n", round, c.name, f,
+                  1000 * perFrame);
       std::fflush(stdout);
     }
-  std::printf("median of %d rounds, frames per second (ratio to PNG of the same take):\n", rounds);
+  std::printf("median of %d rounds: frames per second (ratio to PNG of the same take), processor time per frame, "
+              "and what %u idle cores would give at that time per frame:\n",
+              rounds, cores);
   for (const Case& c : cases) {
     const double reference = median(fps[c.colour ? "colour PNG" : "grey PNG"]);
-    std::printf("  %-10s %6.1f (%.2fx)\n", c.name, median(fps[c.name]), median(fps[c.name]) / reference);
+    const double perFrame = median(cpu[c.name]);
+    std::printf("  %-10s %6.1f (%.2fx)  %6.2f ms  %6.1f frames/s\n", c.name, median(fps[c.name]),
+                median(fps[c.name]) / reference, 1000 * perFrame, perFrame > 0 ? cores / perFrame : 0);
   }
   std::printf("grey MP4: %.1f frames/s, goal at least 60 (the camera's rate)\n", median(fps["grey MP4"]));
   if (ownDir) std::filesystem::remove_all(dir);
