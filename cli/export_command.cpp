@@ -4,7 +4,8 @@
 // dialog starts: PNG and JPG as one image file per frame, MP4 (H.264) and
 // MKV (lossless FFV1) as one video file per track. --color gives the frames
 // of colour cameras as the display shows them, with the colour settings the
-// program stored; --crf sets the H.264 quality. On a terminal a progress bar
+// program stored (MP4 always does: a mosaic does not survive its coding);
+// --crf sets the H.264 quality. On a terminal a progress bar
 // follows the run on standard error. Ends with "frames=N files=M dir=DIR":
 // frames handed to the exporters (frames that give no file, such as YUV420
 // ones, count too), files written whole, and the absolute output directory
@@ -21,10 +22,10 @@
 #include "cli/cli_command.h"
 #include "cli/take_listing.h"
 #include "cli/tick_loop.h"
+#include "core/export/color_export.h"
 #include "core/export/exports_dir.h"
 #include "core/export/record_export_driver.h"
 #include "core/export/record_export_factory.h"
-#include "core/export/color_export.h"
 #include "core/record/recordings_dir.h"
 #include "core/video_export/video_formats.h"
 #include "qt/settings/settings_future.h"
@@ -84,7 +85,7 @@ int runExport(const std::vector<std::string>& args) {
     if (parseCrf(crf) < 0) return usageError("export", "--crf expects a number from 0 to 51");
     params[kVideoCrfKey] = parseCrf(crf);
   }
-  if (color) putExportColorParams(params, storedColorParams());
+  if (color || exportsInColourAlways(format)) putExportColorParams(params, storedColorParams());
 
   const std::vector<TakeListing> takes = listTakes();
   bool ambiguous = false;
@@ -125,7 +126,7 @@ const CliCommandRegistration registration(
     {"export", "TAKE --format PNG|JPG|MP4|MKV [--color] [--crf N] [--out DIR]",
      "exports a recorded take (its UID or name) below DIR (default: the exports directory): PNG or JPG "
      "image files per frame, or an MP4 (H.264) or MKV (lossless FFV1) video per track; --color as the "
-     "display shows colour cameras (with the stored colour settings), --crf N the H.264 quality "
+     "display shows colour cameras (with the stored colour settings; MP4 always), --crf N the H.264 quality "
      "(0 to 51, lower is better, default 16)",
      runExport});
 

@@ -12,3 +12,8 @@ const VideoFormat* findVideoFormat(const std::string& name) {
     if (name == f.name) return &f;
   return nullptr;
 }
+
+bool exportsInColourAlways(const std::string& format) {
+  const VideoFormat* f = findVideoFormat(format);
+  return f && !f->lossless;
+}

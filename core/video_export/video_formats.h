@@ -16,6 +16,13 @@ struct VideoFormat {
 // anywhere. "MKV": FFV1 in Matroska, lossless, for archiving.
 const VideoFormat* findVideoFormat(const std::string& name);
 
+// Whether an export in `format` shows colour cameras' frames in colour (as
+// displayed) even when colour was not asked for: the lossy video formats,
+// whose 4:2:0 coding smears a Bayer mosaic beyond use, so a mosaic there
+// would serve no one. The lossless ones keep the recorded mosaic unless
+// colour is asked for.
+bool exportsInColourAlways(const std::string& format);
+
 // The constant rate factor of H.264 exports: 0 (lossless) to 51 (worst);
 // each 6 up roughly halves the size. 16 keeps grey pictures above 40 dB
 // PSNR against the recording: no difference to see.

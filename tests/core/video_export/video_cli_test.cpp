@@ -1,7 +1,7 @@
 // lumaro-cli export of a take the simulated colour camera recorded, looking
-// at a picture of six coloured stripes: as a video (MP4 in colour with
-// --color, MKV as the recorded mosaic) read back by FFmpeg's programs, and
-// as colour or mosaic images; and the new options' errors.
+// at a picture of six coloured stripes: as a video (MP4 in colour, MKV as the
+// recorded mosaic) read back by FFmpeg's programs, and as colour (--color)
+// or mosaic images; and the new options' errors.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -60,9 +60,10 @@ TEST(VideoExportCommand, ColourTakeAsVideoAndAsImages) {
   const std::string take = m[1], frames = m[2];
   const std::string folder = "Lab_run-" + take + "/images";
 
-  // MP4 in colour: every frame, as the display shows it.
+  // MP4: every frame, in colour as the display shows it (without being
+  // asked: a mosaic would not survive H.264).
   const std::string mp4Out = testHome() + "/mp4";
-  CliResult mp4 = cli({"export", "Lab run", "--format", "MP4", "--color", "--crf", "20", "--out", mp4Out});
+  CliResult mp4 = cli({"export", "Lab run", "--format", "MP4", "--crf", "20", "--out", mp4Out});
   ASSERT_EQ(mp4.status, 0) << mp4.err;
   EXPECT_EQ(mp4.out, "frames=" + frames + " files=1 dir=" + mp4Out + "\n");
   const std::vector<std::string> videos = filesBelow(mp4Out);
