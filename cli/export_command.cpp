@@ -1,11 +1,15 @@
-// lumaro-cli export TAKE --format PNG|JPG [--out DIR]: exports every track of
-// a recorded take (TAKE is its UID or its name) as one image file per frame
-// below DIR (default: the exports directory), the same run the export
-// dialog starts. On a terminal a progress bar follows the run on standard
-// error. Ends with "frames=N files=M dir=DIR": frames handed to the encoders
-// (frames that give no file, such as YUV420 ones, count too), files written
-// whole, and the absolute output directory (last, so a path with spaces
-// still reads).
+// lumaro-cli export TAKE --format PNG|JPG|MP4|MKV [--color] [--crf N]
+// [--out DIR]: exports every track of a recorded take (TAKE is its UID or its
+// name) below DIR (default: the exports directory), the same run the export
+// dialog starts: PNG and JPG as one image file per frame, MP4 (H.264) and
+// MKV (lossless FFV1) as one video file per track. --color gives the frames
+// of colour cameras as the display shows them, with the colour settings the
+// program stored (MP4 always does: a mosaic does not survive its coding);
+// --crf sets the H.264 quality. On a terminal a progress bar
+// follows the run on standard error. Ends with "frames=N files=M dir=DIR":
+// frames handed to the exporters (frames that give no file, such as YUV420
+// ones, count too), files written whole, and the absolute output directory
+// (last, so a path with spaces still reads).
 
 #include <unistd.h>
 
@@ -18,10 +22,13 @@
 #include "cli/cli_command.h"
 #include "cli/take_listing.h"
 #include "cli/tick_loop.h"
+#include "core/export/color_export.h"
 #include "core/export/exports_dir.h"
 #include "core/export/record_export_driver.h"
 #include "core/export/record_export_factory.h"
 #include "core/record/recordings_dir.h"
+#include "core/video_export/video_formats.h"
+#include "qt/settings/settings_future.h"
 
 namespace {
 
@@ -37,14 +44,32 @@ void drawBar(std::int64_t done, std::int64_t total) {
   std::fflush(stderr);
 }
 
+// The display's colour settings as the program stored them.
+ColorParams storedColorParams() {
+  ColorParams p;
+  p.raw = settingsFuture<bool>(kColorRawKey, p.raw).value();
+  for (const ColorIntSetting& s : kColorIntSettings) p.*s.field = settingsFuture<int>(s.key, p.*s.field).value();
+  return p;
+}
+
+// 0 to 51; -1 for anything else.
+int parseCrf(const std::string& text) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const int crf = std::stoi(text);
+  return crf <= kVideoCrfMax ? crf : -1;
+}
+
 int runExport(const std::vector<std::string>& args) {
-  std::string take, format, out;
+  std::string take, format, out, crf;
+  bool color = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--format" || args[i] == "--out") {
+    if (args[i] == "--format" || args[i] == "--out" || args[i] == "--crf") {
       if (i + 1 >= args.size() || args[i + 1].empty())
         return usageError("export", args[i] + " expects a value");
-      (args[i] == "--format" ? format : out) = args[i + 1];
+      (args[i] == "--format" ? format : args[i] == "--out" ? out : crf) = args[i + 1];
       ++i;
+    } else if (args[i] == "--color") {
+      color = true;
     } else if (take.empty() && args[i].rfind("--", 0) != 0) {
       take = args[i];
     } else {
@@ -52,8 +77,15 @@ int runExport(const std::vector<std::string>& args) {
     }
   }
   if (take.empty()) return usageError("export", "expects a take UID or name");
-  if (format.empty()) return usageError("export", "expects --format PNG or --format JPG");
+  if (format.empty()) return usageError("export", "expects --format PNG, JPG, MP4 or MKV");
   if (!RecordExportFactory::has(format)) return usageError("export", "no export format \"" + format + "\"");
+  RecordExportParams params;
+  if (!crf.empty()) {
+    if (format != "MP4") return usageError("export", "--crf is for --format MP4");
+    if (parseCrf(crf) < 0) return usageError("export", "--crf expects a number from 0 to 51");
+    params[kVideoCrfKey] = parseCrf(crf);
+  }
+  if (color || exportsInColourAlways(format)) putExportColorParams(params, storedColorParams());
 
   const std::vector<TakeListing> takes = listTakes();
   bool ambiguous = false;
@@ -65,7 +97,7 @@ int runExport(const std::vector<std::string>& args) {
   const std::filesystem::path dir = std::filesystem::absolute(out.empty() ? exportsDir() : out, ec);
   if (ec) return failure("export", "bad output directory \"" + out + "\": " + ec.message());
   auto target = std::make_shared<RecordExportTarget>(dir.lexically_normal().string());
-  auto driver = std::make_unique<RecordExportDriver>(found->tracks, format, target);
+  auto driver = std::make_unique<RecordExportDriver>(found->tracks, format, target, params);
 
   const bool bar = ::isatty(STDERR_FILENO);
   std::int64_t shown = -1;
@@ -90,9 +122,12 @@ int runExport(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-const CliCommandRegistration registration({"export", "TAKE --format PNG|JPG [--out DIR]",
-                                           "exports the frames of a recorded take (its UID or name) as image "
-                                           "files below DIR (default: the exports directory)",
-                                           runExport});
+const CliCommandRegistration registration(
+    {"export", "TAKE --format PNG|JPG|MP4|MKV [--color] [--crf N] [--out DIR]",
+     "exports a recorded take (its UID or name) below DIR (default: the exports directory): PNG or JPG "
+     "image files per frame, or an MP4 (H.264) or MKV (lossless FFV1) video per track; --color as the "
+     "display shows colour cameras (with the stored colour settings; MP4 always), --crf N the H.264 quality "
+     "(0 to 51, lower is better, default 16)",
+     runExport});
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "cli/cli_command.h"
 #include "core/async/scheduler.h"
+#include "qt/settings/settings_identity.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ void printUsage(std::ostream& out) {
 
 int main(int argc, char** argv) {
   recordMainThread();
+  // The program's settings store, for the settings both share.
+  setSettingsIdentity();
   if (argc < 2) {
     printUsage(std::cerr);
     return kExitUsage;

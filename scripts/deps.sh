@@ -4,11 +4,14 @@
 
 LUMARO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   libsqlite3-dev libglew-dev libopencv-core-dev libopencv-imgcodecs-dev libopencv-imgproc-dev
-  libusb-1.0-0-dev zlib1g-dev ocl-icd-opencl-dev opencl-headers libgtest-dev libbenchmark-dev help2man"
+  libusb-1.0-0-dev zlib1g-dev ocl-icd-opencl-dev opencl-headers libgtest-dev libbenchmark-dev help2man
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 # lomiri-wallpapers-16.04 ships real colour photographs: the demosaic tests and
-# benchmark make their Bayer mosaics from one.
+# benchmark make their Bayer mosaics from one. ffmpeg brings ffprobe, the
+# video tests' independent reader (the program itself only links the
+# libraries).
 LUMARO_RUN_PACKAGES="xvfb xauth libgl1-mesa-dri sqlite3 pocl-opencl-icd imagemagick
-  lomiri-wallpapers-16.04"
+  lomiri-wallpapers-16.04 ffmpeg"
 # Only the scripts named install these.
 LUMARO_TEST_PACKAGES="desktop-file-utils"  # test.sh, stress-tests.sh: the install test checks the launcher
 LUMARO_STRESS_PACKAGES="stress-ng"          # stress-tests.sh: the CPU load

@@ -9,13 +9,17 @@ std::string exportNamePart(const std::string& text) {
   return out;
 }
 
-std::string imageExportPath(const RecordTrackInfo& track, int region, std::int32_t index,
-                            const std::string& extension) {
+std::string trackExportName(const RecordTrackInfo& track, int region) {
   std::string path = exportNamePart(track.take_name) + "-" + track.take_uid.toString() + "/" +
                      exportNamePart(track.track_type);
   if (!track.track_name.empty()) path += "-" + exportNamePart(track.track_name);
   if (region >= 0) path += "-" + std::to_string(region);
-  return path + "/" + std::to_string(std::uint32_t(index)) + extension;
+  return path;
+}
+
+std::string imageExportPath(const RecordTrackInfo& track, int region, std::int32_t index,
+                            const std::string& extension) {
+  return trackExportName(track, region) + "/" + std::to_string(std::uint32_t(index)) + extension;
 }
 
 bool staysInside(const std::string& relativePath) {

@@ -12,8 +12,12 @@
 // (a multi-byte character gives one "_" per byte).
 std::string exportNamePart(const std::string& text);
 
-// S(take_name) "-" take UID "/" S(track_type) ["-" S(track_name)]
-// ["-" region, when region >= 0] "/" index (unsigned decimal) extension.
+// The name a track (and region) of a take exports under: S(take_name) "-"
+// take UID "/" S(track_type) ["-" S(track_name)] ["-" region, when region
+// >= 0]. Image exports make it a folder of frames, video exports a file.
+std::string trackExportName(const RecordTrackInfo& track, int region);
+
+// trackExportName "/" index (unsigned decimal) extension.
 std::string imageExportPath(const RecordTrackInfo& track, int region, std::int32_t index,
                             const std::string& extension);
 

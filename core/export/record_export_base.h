@@ -22,6 +22,9 @@ class RecordExportBase {
                            std::int64_t timestamp, std::int32_t index, const Image& image) = 0;
   // No frame of this exporter is waiting to be written.
   virtual bool idle() const = 0;
+  // The track has no more frames. An exporter that writes one file for the
+  // whole track completes it now, and is not idle until it is complete.
+  virtual void finish() {}
 
   // Called when frames have left this exporter's queue outside the feeder's
   // own step (an encoding arrived and its file went to the target), so the

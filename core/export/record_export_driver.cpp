@@ -23,8 +23,12 @@ class DriverTickImpl : public FutureImpl {
 }  // namespace
 
 RecordExportDriver::RecordExportDriver(std::vector<RecordTrackInfo> tracks, std::string format,
-                                       std::shared_ptr<RecordExportTarget> target)
-    : toScan_(tracks), toExport_(std::move(tracks)), format_(std::move(format)), target_(std::move(target)) {
+                                       std::shared_ptr<RecordExportTarget> target, RecordExportParams params)
+    : toScan_(tracks),
+      toExport_(std::move(tracks)),
+      format_(std::move(format)),
+      target_(std::move(target)),
+      params_(std::move(params)) {
   ticker_ = FutureHandle::adopt(new DriverTickImpl(this));
 }
 
@@ -69,7 +73,7 @@ void RecordExportDriver::scanStep() {
 void RecordExportDriver::exportStep() {
   while (active_.size() < 1 && !toExport_.empty()) {
     status_.set("Exporting " + toExport_.back().fn);
-    active_.push_back(std::make_unique<RecordExportSource>(toExport_.back(), format_, target_));
+    active_.push_back(std::make_unique<RecordExportSource>(toExport_.back(), format_, target_, params_));
     toExport_.pop_back();
   }
   std::int64_t activeDone = 0;

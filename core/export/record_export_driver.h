@@ -19,8 +19,10 @@
 
 class RecordExportDriver {
  public:
+  // `params` go to every exporter of the run (colour, quality; see the
+  // exporters).
   RecordExportDriver(std::vector<RecordTrackInfo> tracks, std::string format,
-                     std::shared_ptr<RecordExportTarget> target);
+                     std::shared_ptr<RecordExportTarget> target, RecordExportParams params = {});
   ~RecordExportDriver();
   RecordExportDriver(const RecordExportDriver&) = delete;
   RecordExportDriver& operator=(const RecordExportDriver&) = delete;
@@ -51,6 +53,7 @@ class RecordExportDriver {
   std::vector<RecordTrackInfo> toExport_;
   std::string format_;
   std::shared_ptr<RecordExportTarget> target_;
+  RecordExportParams params_;
   std::unique_ptr<RecordExportSource> scanning_;
   std::vector<std::unique_ptr<RecordExportSource>> active_;
   bool scanned_ = false;

@@ -1,5 +1,7 @@
 #include "core/export/record_export_factory.h"
 
+#include "core/export/color_export.h"
+
 namespace {
 // Filled by static factories before main and read afterwards (main thread).
 std::map<std::string, RecordExportFactory*>& registry() {
@@ -19,7 +21,12 @@ std::unique_ptr<RecordExportBase> RecordExportFactory::create(const std::string&
                                                               const RecordExportParams& params) {
   auto it = registry().find(name);
   if (it == registry().end()) return nullptr;
-  return it->second->create(source, params);
+  std::unique_ptr<RecordExportBase> exporter = it->second->create(source, params);
+  // Colour as displayed comes before any format's own work.
+  if (exporter)
+    if (const std::optional<ColorParams> color = exportColorParams(params))
+      exporter = std::make_unique<ColorExport>(std::move(exporter), *color);
+  return exporter;
 }
 
 bool RecordExportFactory::has(const std::string& name) { return registry().count(name) != 0; }

@@ -26,7 +26,8 @@ class RecordExportFactory {
   virtual std::unique_ptr<RecordExportBase> create(RecordExportSource& source,
                                                    const RecordExportParams& params) = 0;
 
-  // The exporter of the factory registered under `name`, or null.
+  // The exporter of the factory registered under `name`, or null; behind a
+  // ColorExport when the parameters ask for colour (color_export.h).
   static std::unique_ptr<RecordExportBase> create(const std::string& name, RecordExportSource& source,
                                                   const RecordExportParams& params);
   static bool has(const std::string& name);

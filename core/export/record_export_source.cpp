@@ -11,13 +11,18 @@ const char kImageDataType[] = "imagef";
 }  // namespace
 
 RecordExportSource::RecordExportSource(const RecordTrackInfo& track, std::string format,
-                                       std::shared_ptr<RecordExportTarget> target)
+                                       std::shared_ptr<RecordExportTarget> target, RecordExportParams params)
     : RecordExportSource(track, RecordOpsFactory::lookup(kRawFormat, track.data_type), std::move(format),
-                         std::move(target)) {}
+                         std::move(target), std::move(params)) {}
 
 RecordExportSource::RecordExportSource(const RecordTrackInfo& track, std::unique_ptr<RecordOps> ops,
-                                       std::string format, std::shared_ptr<RecordExportTarget> target)
-    : track_(track), format_(std::move(format)), target_(std::move(target)), ops_(std::move(ops)) {
+                                       std::string format, std::shared_ptr<RecordExportTarget> target,
+                                       RecordExportParams params)
+    : track_(track),
+      format_(std::move(format)),
+      target_(std::move(target)),
+      params_(std::move(params)),
+      ops_(std::move(ops)) {
   try {
     if (!ops_) {
       std::cerr << "invalid data type " << track_.data_type << std::endl;
@@ -93,7 +98,12 @@ bool RecordExportSource::advance() {
       countDone();  // nothing to hand on, but the frame is dealt with
     }
   }
-  return nextIndex_ >= indices_.size() && inFlight_.empty() && allExportersIdle();
+  if (nextIndex_ < indices_.size() || !inFlight_.empty()) return false;
+  if (!finished_) {
+    finished_ = true;
+    for (auto& e : exporters_) e.second->finish();
+  }
+  return allExportersIdle();
 }
 
 void RecordExportSource::handOn(const ImageFrame& frame) {
@@ -120,7 +130,7 @@ void RecordExportSource::handOn(const ImageFrame& frame) {
 void RecordExportSource::exportImage(const ImageFrame& frame, const Image& image, int region) {
   auto it = exporters_.find(region);
   if (it == exporters_.end()) {
-    RecordExportParams params;
+    RecordExportParams params = params_;
     if (region >= 0) params["index"] = region;
     std::unique_ptr<RecordExportBase> exporter = RecordExportFactory::create(format_, *this, params);
     if (!exporter) {

@@ -14,6 +14,7 @@
 
 #include "core/async/value_future.h"
 #include "core/export/record_export_base.h"
+#include "core/export/record_export_factory.h"
 #include "core/export/record_export_target.h"
 #include "core/image/image_frame.h"
 #include "core/record/record_ops.h"
@@ -26,11 +27,14 @@ class RecordExportSource {
   // Opens the track and counts its frames (frameCount is set before this
   // returns; 0 for a track that cannot be read, with a line on the error
   // stream, and for tracks that are not image tracks, which export nothing).
-  RecordExportSource(const RecordTrackInfo& track, std::string format, std::shared_ptr<RecordExportTarget> target);
+  // `params` go to every exporter the source makes (with "index" added for
+  // the regions).
+  RecordExportSource(const RecordTrackInfo& track, std::string format, std::shared_ptr<RecordExportTarget> target,
+                     RecordExportParams params = {});
   // The same with record operations already made (null: the data type has
   // none); they are opened here.
   RecordExportSource(const RecordTrackInfo& track, std::unique_ptr<RecordOps> ops, std::string format,
-                     std::shared_ptr<RecordExportTarget> target);
+                     std::shared_ptr<RecordExportTarget> target, RecordExportParams params = {});
   // Cancels the outstanding frame reads and drops the exporters (which
   // cancels their encodings).
   ~RecordExportSource();
@@ -43,7 +47,8 @@ class RecordExportSource {
   std::int64_t done() const { return done_; }
 
   // One step: hands on the frames that are read, starts further reads.
-  // True once every frame has been handed on and every exporter is idle.
+  // Once every frame has been handed on, tells the exporters so (finish).
+  // True once that is done and every exporter is idle.
   bool advance();
 
   const RecordTrackInfo& track() const { return track_; }
@@ -67,6 +72,7 @@ class RecordExportSource {
   RecordTrackInfo track_;
   std::string format_;
   std::shared_ptr<RecordExportTarget> target_;
+  RecordExportParams params_;
   std::unique_ptr<RecordOps> ops_;
   std::vector<std::int64_t> indices_;
   std::size_t nextIndex_ = 0;
@@ -74,6 +80,7 @@ class RecordExportSource {
   std::map<int, std::unique_ptr<RecordExportBase>> exporters_;
   bool noExporterReported_ = false;
   bool handing_ = false;
+  bool finished_ = false;  // the exporters were told the track is over
   std::int64_t done_ = 0;
   ValueFuture_<std::int64_t> frameCount_ = makeValueFuture<std::int64_t>();
   ValueFuture_<std::int64_t> framesDone_ = makeValueFuture<std::int64_t>();

@@ -63,6 +63,10 @@ class RecordExportTarget {
   // Refused paths, files that could not be opened and failed writes; each
   // also wrote a line to the error stream.
   std::int64_t failures() const { return failures_; }
+  // An exporter that writes its file itself (a video, written as it is
+  // encoded) reports the outcome here, so the run counts it with the rest.
+  void countWritten() { ++written_; }
+  void reportFailure(const std::string& message) { fail(message); }
 
  private:
   std::shared_ptr<RecordExportFile> openFile(const std::string& path, bool append);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/async/future.h"
+#include "core/color/color_params.h"
 #include "core/image/image_frame.h"
 
 // The seven colour settings; all but `raw` in thousandths.
@@ -18,6 +19,10 @@ struct ColorSettingsFutures {
   Future_<int> green1k;        // green balance
   Future_<int> blue1k;         // blue balance
 };
+
+// The settings' current values; one that holds no value counts as its
+// default.
+ColorParams currentColorParams(const ColorSettingsFutures& settings);
 
 // Recomputed whenever the frame or a setting changes: a copy of the frame,
 // whose image is replaced by the demosaiced "gltex" RGB24 picture when raw

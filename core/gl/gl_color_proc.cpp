@@ -36,3 +36,9 @@ Image GLColorProc::process(const Image& source, float red, float green, float bl
   pass_.run(&program_);
   return pass_.target()->toImage();
 }
+
+Image GLColorProc::process(const Image& source, const ColorParams& p, int firstRedX, int firstRedY) {
+  return process(source, fromThousandths(p.red1k), fromThousandths(p.green1k), fromThousandths(p.blue1k),
+                 fromThousandths(p.blackLevel1k), fromThousandths(p.gamma1k), fromThousandths(p.brightness1k),
+                 firstRedX, firstRedY);
+}

@@ -5,6 +5,7 @@
 // subtracts the black level and applies gamma, brightness and per-channel
 // balance. Main thread (the display's context).
 
+#include "core/color/color_params.h"
 #include "core/gl/gl_program.h"
 #include "core/gl/gl_render_pass.h"
 #include "core/gl/gl_texture_upload.h"
@@ -23,6 +24,8 @@ class GLColorProc {
   // overwritten by the next call. Empty for an empty source.
   Image process(const Image& source, float red, float green, float blue, float blackLevel, float gamma,
                 float brightness, int firstRedX, int firstRedY);
+  // The same with the stored settings' values (`params.raw` is not looked at).
+  Image process(const Image& source, const ColorParams& params, int firstRedX = 1, int firstRedY = 1);
 
   // 256 to the power (gamma - 1): the gain that keeps gamma curves anchored.
   static float gammaScale(float gamma);

@@ -14,6 +14,7 @@
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
 #include "qt/screen/screen_init_call.h"
+#include "qt/settings/settings_identity.h"
 #include "qt/shell/app_directories.h"
 #include "qt/shell/main_window.h"
 #include "qt/shell/quit_signals.h"
@@ -25,9 +26,7 @@ constexpr int kFinishWritesTimeoutMs = 120000;
 
 void setApplicationIdentity() {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":ardix-lumaro.ico")));
-  QApplication::setOrganizationName(QStringLiteral("Ardix Robotics Inc"));
-  QApplication::setOrganizationDomain(QStringLiteral("ardix-robotics.com"));
-  QApplication::setApplicationName(QStringLiteral("Ardix Host Tools"));
+  setSettingsIdentity();
   setAppDirectories();
 }
 

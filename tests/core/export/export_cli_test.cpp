@@ -66,7 +66,7 @@ TEST(ExportCommand, Errors) {
     std::string message;
   };
   const Case cases[] = {
-      {{"export", "Only take"}, 2, "expects --format PNG or --format JPG"},
+      {{"export", "Only take"}, 2, "expects --format PNG, JPG, MP4 or MKV"},
       {{"export", "Only take", "--format", "GIF"}, 2, "no export format \"GIF\""},
       {{"export", "--format", "PNG"}, 2, "expects a take UID or name"},
       {{"export", "Only take", "--format", "PNG", "--out"}, 2, "--out expects a value"},

@@ -1,11 +1,16 @@
 #include "tests/core/export/export_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
 
 #include "core/async/function_future.h"
+#include "core/record/record_ops.h"
+#include "core/record/track_file.h"
+#include "tests/core/record/record_fixtures.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -55,11 +60,12 @@ std::vector<std::string> filesBelow(const std::string& dir) {
   return files;
 }
 
-ExportRun exportTracks(const std::vector<RecordTrackInfo>& tracks, const std::string& format, const std::string& dir) {
+ExportRun exportTracks(const std::vector<RecordTrackInfo>& tracks, const std::string& format, const std::string& dir,
+                       const RecordExportParams& params) {
   ExportRun run;
   auto target = std::make_shared<RecordExportTarget>(dir);
   {
-    RecordExportDriver driver(tracks, format, target);
+    RecordExportDriver driver(tracks, format, target, params);
     Future_<std::string> status = driver.status();
     FutureHandle statusLog = functionFuture({status}, [&] { run.statuses.push_back(status.value()); }, false);
     run.finished = tickUntil([&] { return driver.finished().value(); }, 60000);
@@ -68,5 +74,17 @@ ExportRun exportTracks(const std::vector<RecordTrackInfo>& tracks, const std::st
   }
   tickUntil([&] { return target->pendingWrites() == 0; });
   run.filesWritten = target->filesWritten();
+  run.failures = target->failures();
   return run;
+}
+
+RecordTrackInfo writeTrack(const std::string& takeName, const std::vector<ImageFrame>& frames) {
+  RecordTrackInfo info = trackInfo(takeName);
+  std::unique_ptr<RecordOps> ops = RecordOpsFactory::lookup(kRawFormat, "imagef");
+  EXPECT_TRUE(ops->open(info, true));
+  for (const ImageFrame& f : frames) ops->write(f.timestamp, f);
+  info = ops->info();
+  ops.reset();
+  EXPECT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
+  return info;
 }

@@ -9,6 +9,7 @@
 
 #include "core/export/record_export_driver.h"
 #include "core/image/image.h"
+#include "core/image/image_frame.h"
 
 // Plane 0 row by row without the row padding.
 std::vector<std::uint8_t> packedPixels(Image image);
@@ -30,8 +31,14 @@ struct ExportRun {
   std::int64_t progress = -1;
   std::vector<std::string> statuses;  // every status text, in order
   std::int64_t filesWritten = 0;      // the target's count
+  std::int64_t failures = 0;          // the target's count
   bool finished = false;
 };
 // Exports `tracks` as `format` below `dir` with a new driver and target,
 // ticking until the run is finished and the target has written everything.
-ExportRun exportTracks(const std::vector<RecordTrackInfo>& tracks, const std::string& format, const std::string& dir);
+ExportRun exportTracks(const std::vector<RecordTrackInfo>& tracks, const std::string& format, const std::string& dir,
+                       const RecordExportParams& params = {});
+
+// A real image track of take `takeName` holding `frames` (each stored under
+// its timestamp); its description, the track file closed again.
+RecordTrackInfo writeTrack(const std::string& takeName, const std::vector<ImageFrame>& frames);

@@ -1,5 +1,7 @@
 #include "tests/core/gl/photo_mosaic.h"
 
+#include <algorithm>
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -23,6 +25,14 @@ cv::Mat loadTestPhoto(int width, int height) {
   return rgb;
 }
 
+cv::Mat rolledLeft(const cv::Mat& picture, int shift) {
+  shift %= picture.cols;
+  if (shift == 0) return picture.clone();
+  cv::Mat out;
+  cv::hconcat(picture.colRange(shift, picture.cols), picture.colRange(0, shift), out);
+  return out;
+}
+
 Image bayerMosaic(const cv::Mat& rgb) {
   Image mosaic = Image::create(GRAY8, rgb.cols, rgb.rows);
   for (int y = 0; y < rgb.rows; ++y)
@@ -32,6 +42,45 @@ Image bayerMosaic(const cv::Mat& rgb) {
       mosaic.plane(0)[y * mosaic.stride(0) + x] = rgb.at<cv::Vec3b>(y, x)[channel];
     }
   return mosaic;
+}
+
+std::array<int, 3> referenceColor(Image& mosaic, int x, int y, const ColorParams& params) {
+  const int w = mosaic.width(), h = mosaic.height();
+  // Mirrored repeat with period 2n: -1 reads 0, -2 reads 1, n reads n - 1.
+  auto mirror = [](int i, int n) {
+    const int m = ((i % (2 * n)) + 2 * n) % (2 * n);
+    return m < n ? m : 2 * n - 1 - m;
+  };
+  auto s = [&](int dx, int dy) {
+    return mosaic.plane(0)[mirror(y + dy, h) * mosaic.stride(0) + mirror(x + dx, w)] / 255.0;
+  };
+  const double C = s(0, 0);
+  const double A = s(0, -2) + s(0, 2);
+  const double B = s(0, -1) + s(0, 1);
+  const double D = s(-1, -1) + s(-1, 1) + s(1, -1) + s(1, 1);
+  const double E = s(-2, 0) + s(2, 0);
+  const double F = s(-1, 0) + s(1, 0);
+  const double cross = (4 * C + 2 * B + 2 * F - A - E) / 8;
+  const double checker = (6 * C + 2 * D - 1.5 * A - 1.5 * E) / 8;
+  const double theta = (5 * C + 4 * F - D - E + 0.5 * A) / 8;
+  const double phi = (5 * C + 4 * B - D - A + 0.5 * E) / 8;
+  const int px = (x + 1) % 2, py = (y + 1) % 2;
+  std::array<double, 3> rgb;
+  if (py == 0)
+    rgb = px == 0 ? std::array<double, 3>{C, cross, checker} : std::array<double, 3>{theta, C, phi};
+  else
+    rgb = px == 0 ? std::array<double, 3>{phi, C, theta} : std::array<double, 3>{checker, cross, C};
+  const double balance[3] = {params.red1k / 1000.0, params.green1k / 1000.0, params.blue1k / 1000.0};
+  const double gamma = params.gamma1k / 1000.0;
+  const double gammas = std::pow(256.0, gamma - 1.0);
+  std::array<int, 3> out;
+  for (int c = 0; c < 3; ++c) {
+    double v = std::max(0.0, rgb[std::size_t(c)] - params.blackLevel1k / 1000.0);
+    v = gamma > 0 ? gammas * std::pow(v, gamma) : gammas;
+    v = v * (params.brightness1k / 1000.0) * balance[c];
+    out[std::size_t(c)] = int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+  }
+  return out;
 }
 
 double psnr(const cv::Mat& a, const cv::Mat& b, int margin) {

@@ -1,4 +1,4 @@
-#include "core/gl/color_camera.h"
+#include "core/color/color_camera.h"
 
 bool isColorCameraSource(const std::string& source) {
   const std::size_t colon = source.find(':');
@@ -10,6 +10,8 @@ bool isColorCameraSource(const std::string& source) {
   return digit % 2 == 1;
 }
 
-bool frameNeedsDemosaic(const ImageFrame& frame) {
-  return isColorCameraSource(frame.source) && !frame.image.empty() && frame.image.format() == GRAY8;
+bool frameNeedsDemosaic(const ImageFrame& frame) { return imageNeedsDemosaic(frame.source, frame.image); }
+
+bool imageNeedsDemosaic(const std::string& source, const Image& image) {
+  return isColorCameraSource(source) && !image.empty() && image.format() == GRAY8;
 }

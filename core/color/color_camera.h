@@ -16,3 +16,5 @@ bool isColorCameraSource(const std::string& source);
 
 // A frame to demosaic: from a colour camera, with a non-empty GRAY8 image.
 bool frameNeedsDemosaic(const ImageFrame& frame);
+// The same for a frame's `source` and image.
+bool imageNeedsDemosaic(const std::string& source, const Image& image);
