@@ -125,7 +125,7 @@ void BM_AsyncMainThread(benchmark::State& state) {
   if (stream.failed()) state.SkipWithError("a download failed");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AsyncMainThread)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_AsyncMainThread)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 // As fast as four frames in flight go, timed by the wall clock: one over the
 // frames delivered per second.
@@ -138,7 +138,7 @@ void BM_AsyncDelivery(benchmark::State& state) {
   fullSpeedMainMs = secondsOf(busy) * 1000.0 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["main_ms_per_frame"] = fullSpeedMainMs;
 }
-BENCHMARK(BM_AsyncDelivery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AsyncDelivery)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 
