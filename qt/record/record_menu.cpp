@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 
-#include "qt/bind/future_assign.h"
 #include "qt/bind/uibind_action.h"
 #include "qt/record/record_control.h"
 #include "qt/record/recording_list_dialog.h"

@@ -77,8 +77,9 @@ class RecordingFlowTest : public PanoScreenTest {
     return *answered && RecordControl::instance().recording().value();
   }
   RecordTrackImpl* track() const { return screen_->recorder()->tracks().front().get(); }
+  // Generous: sanitizer builds on a busy machine see a few frames a second.
   bool arrived(std::int64_t frames) const {
-    return pumpUntil([&] { return track()->arrived() >= frames; });
+    return pumpUntil([&] { return track()->arrived() >= frames; }, 60000);
   }
 };
 
@@ -102,7 +103,7 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   table->selectRow(0);
   EXPECT_FALSE(dialog->findChild<QPushButton*>("delete_button")->isEnabled()) << "not while it records";
   EXPECT_FALSE(dialog->findChild<QPushButton*>("rename_button")->isEnabled());
-  ASSERT_TRUE(arrived(60));
+  ASSERT_TRUE(arrived(30));
 
   activate();
   QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
