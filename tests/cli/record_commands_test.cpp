@@ -188,6 +188,13 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
   ASSERT_TRUE(runTicksUntil([&] { return map->size() == 1 && !trackCatalogueImpl()->enumerating(); }, kPatienceMs));
   const std::vector<std::int64_t> indices = trackIndices(trackCatalogueImpl()->tracks()[0].fn);
   Future_<ImageFrame> shown = Future_<ImageFrame>::cast(map->frames().value()[0].second);
+  ASSERT_GE(indices.size(), 2u);
+  // Eight steps of wall clock fit in the take even at 2x: the simulated
+  // camera's frames are 1/60 s apart in the take, but a busy machine renders
+  // fewer of them in the two seconds, so the take can be much shorter.
+  const std::uint64_t duration = playback.duration().value();
+  const std::uint64_t wallStep = std::min<std::uint64_t>(100000, duration / (8 * 2000));
+  ASSERT_GT(wallStep, 0u);
 
   for (int speed : {1000, 2000, 500}) {
     SCOPED_TRACE(speed);
@@ -195,13 +202,9 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
     playback.setSpeed(speed);
     playback.play();
     std::int64_t last = 0;
-    // Steps of 100 ms of wall clock, while still inside the take (a slow
-    // build records fewer frames in its two seconds).
-    const std::uint64_t duration = playback.duration().value();
-    ASSERT_GT(duration, 200000000u);
-    for (int step = 1; step <= 8 && std::uint64_t(step) * 100000 * std::uint64_t(speed) <= duration; ++step) {
-      now += 100000;
-      const std::uint64_t position = std::uint64_t(step) * 100000 * std::uint64_t(speed);
+    for (int step = 1; step <= 8 && std::uint64_t(step) * wallStep * std::uint64_t(speed) <= duration; ++step) {
+      now += wallStep;
+      const std::uint64_t position = std::uint64_t(step) * wallStep * std::uint64_t(speed);
       ASSERT_TRUE(runTicksUntil([&] { return playback.position().value() == position; }, kPatienceMs));
       const std::int64_t at = std::int64_t(playback.base() + position);
       const std::int64_t expected = *(std::upper_bound(indices.begin(), indices.end(), at) - 1);

@@ -29,7 +29,7 @@ void CameraTest::TearDown() {
       for (DeviceImpl* d : liveDevices())
         if (d->name() == gone) return false;
       return true;
-    }, 3000)) << "device still alive: " << gone;
+    })) << "device still alive: " << gone;
   }
   camera_.reset();
 }

@@ -178,7 +178,7 @@ TEST_F(RecordControlTest, FreeSpaceFallingBelowOneGigabyteStopsAndOpensTheTake) 
   CerrCapture err;
   auto box = answerNextBox();
   free_ = 1073741823;
-  ASSERT_TRUE(pumpUntil([&] { return box->seen; }, 10000));
+  ASSERT_TRUE(pumpUntil([&] { return box->seen; }));
   EXPECT_EQ(box->title, "Out of disk space");
   EXPECT_EQ(box->text, "Recording stopped since there is less than 1 GB of disk space left.");
   EXPECT_FALSE(recording());

@@ -198,8 +198,7 @@ TEST(RecordingList, OpeningATakeForPlayback) {
   // A double click on the row opens the take.
   QSettings().setValue("recordlist_sort_mode", 1);
   RecordingListWidget list;
-  list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(showExposed(list));
   auto* table = child<QTableView>(&list, "takes_table");
   ASSERT_TRUE(pumpUntil([&] { return table->model()->rowCount() == 2; }));
   QSignalSpy opened(&list, &RecordingListWidget::takeOpened);
@@ -217,7 +216,7 @@ TEST(RecordingList, DialogKeepsItsGeometry) {
   RecordingListDialog* dialog = RecordingListDialog::showFor(&window);
   EXPECT_EQ(dialog->windowTitle(), "Recordings");
   EXPECT_FALSE(dialog->isModal());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  ASSERT_TRUE(waitExposed(*dialog));
   dialog->resize(500, 420);
   ASSERT_TRUE(pumpUntil([&] { return dialog->size() == QSize(500, 420); }));
   dialog->close();

@@ -110,7 +110,7 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   EXPECT_FALSE(RecordControl::instance().recording().value());
   EXPECT_TRUE(pumpUntil([&] { return !status->isVisible(); }));
   EXPECT_TRUE(dialog->findChild<QPushButton*>("delete_button")->isEnabled());
-  ASSERT_TRUE(pumpUntil([] { return openTrackFileCount() == 0; }, 30000));
+  ASSERT_TRUE(pumpUntil([] { return openTrackFileCount() == 0; }));
 
   // The take holds the stitched mosaic, not the colour display.
   const RecordTrackInfo info = trackCatalogueImpl()->tracks().at(0);
@@ -142,7 +142,7 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   ASSERT_TRUE(pumpUntil([&] {
     const Future_<ImageFrame>& shown = playback->displayFrames();
     return shown.isReady() && !shown.value().image.empty() && shown.value().image.format() == RGB24;
-  }, 20000)) << "a colour take is shown demosaiced";
+  })) << "a colour take is shown demosaiced";
   EXPECT_FALSE(playback->findChild<QLabel*>("no_take_label")->isVisible());
   EXPECT_EQ(playback->findChild<QLabel*>("take_label")->text(), "Untitled");
 
@@ -160,7 +160,7 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   speed->setCurrentIndex(4);
   EXPECT_EQ(player->speed(), 250);
   const std::int64_t shownAt = playback->trackFrames().value().timestamp;
-  EXPECT_TRUE(pumpUntil([&] { return playback->trackFrames().value().timestamp > shownAt; }, 10000))
+  EXPECT_TRUE(pumpUntil([&] { return playback->trackFrames().value().timestamp > shownAt; }))
       << "playing on from the new place";
 
   // Deleting the take being played (from the manage button's list)
