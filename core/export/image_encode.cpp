@@ -24,7 +24,11 @@ EncodeResult encodeImage(const std::string& format, Image image) {
     cv::Mat pixels(local->height(), local->width(), type, local->plane(0), std::size_t(local->stride(0)));
     cv::Mat bgr;
     if (type == CV_8UC3) cv::cvtColor(pixels, bgr, cv::COLOR_RGB2BGR);
+    // Room for the raw pixels up front: the encoders append in small pieces,
+    // and growing the vector step by step copied (and zero-filled) the file
+    // several times over.
     std::vector<unsigned char> bytes;
+    bytes.reserve(std::size_t(local->height()) * std::size_t(local->stride(0)) + 1024);
     if (cv::imencode(imageExportExtension(format), type == CV_8UC3 ? bgr : pixels, bytes)) {
       result.buffer = std::make_shared<RecordExportBuffer_vector_uchar>(std::move(bytes));
       return result;

@@ -23,7 +23,7 @@ ImageExport::ImageExport(const std::string& format, int region, std::shared_ptr<
       target_(std::move(target)),
       pool_(ImageExportPool::acquire()) {
   writeTick_ = makeTimerFuture(kWriteStepMicros);
-  writeWatch_ = functionFuture({writeTick_}, [this] { writeStep(); }, false);
+  writeWatch_ = functionFuture({writeTick_, target_->writesCompleted()}, [this] { writeStep(); }, false);
 }
 
 ImageExport::~ImageExport() {

@@ -41,7 +41,8 @@ class ImageExport : public RecordExportBase {
   int encodedWaiting() const;
   int region() const { return region_; }
   // Hands the encoded head of the job list to the target while it takes
-  // them: every 100 ms (the write tick) and whenever an encoding arrives.
+  // them: every 100 ms (the write tick), whenever an encoding arrives and
+  // whenever a write completes (the target may have room again).
   void writeStep();
 
  private:

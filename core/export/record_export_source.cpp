@@ -2,12 +2,32 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <iostream>
 
 #include "core/export/record_export_factory.h"
 
 namespace {
+
 const char kImageDataType[] = "imagef";
+
+// Calls back when the read it listens to lands. Frame reads complete after
+// the core step, when the file completions are delivered; waiting for the
+// source's next step to hand the frame on and start the next read left the
+// disk and the encoders idle for a step.
+class ReadArrivalImpl : public FutureImpl {
+ public:
+  explicit ReadArrivalImpl(std::function<void()> arrived) : arrived_(std::move(arrived)) {}
+  void activate() override {
+    // Handing the frame on drops the queue entry that owns this listener.
+    FutureHandle self = FutureHandle::share(this);
+    arrived_();
+  }
+
+ private:
+  std::function<void()> arrived_;
+};
+
 }  // namespace
 
 RecordExportSource::RecordExportSource(const RecordTrackInfo& track, std::string format,
@@ -70,18 +90,32 @@ void RecordExportSource::countDone() {
 void RecordExportSource::handOnReady() {
   if (handing_) return;  // an exporter made room while this source was handing on
   handing_ = true;
+  bool handed = false;
   while (!anyExporterBusy() && !inFlight_.empty() && inFlight_.front().frame.isReady()) {
     // Taken off the queue first: the frame's read future goes with the entry.
     InFlight head = std::move(inFlight_.front());
     inFlight_.pop_front();
     handOn(*static_cast<ImageFrame*>(head.frame->value()));
     countDone();
+    handed = true;
   }
   handing_ = false;
+  // The places freed are read into at once.
+  if (handed) startReads();
 }
 
 bool RecordExportSource::advance() {
   handOnReady();
+  startReads();
+  if (nextIndex_ < indices_.size() || !inFlight_.empty()) return false;
+  if (!finished_) {
+    finished_ = true;
+    for (auto& e : exporters_) e.second->finish();
+  }
+  return allExportersIdle();
+}
+
+void RecordExportSource::startReads() {
   while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight && nextIndex_ < indices_.size()) {
     const std::int64_t index = indices_[nextIndex_++];
     FutureHandle read;
@@ -93,17 +127,13 @@ bool RecordExportSource::advance() {
       std::cerr << "failed to read frame " << index << " of " << track_.fn << ": " << e.what() << std::endl;
     }
     if (read) {
-      inFlight_.push_back({index, std::move(read)});
+      FutureHandle arrival = FutureHandle::adopt(new ReadArrivalImpl([this] { handOnReady(); }));
+      connect(read.get(), arrival.get());
+      inFlight_.push_back({index, std::move(read), std::move(arrival)});
     } else {
       countDone();  // nothing to hand on, but the frame is dealt with
     }
   }
-  if (nextIndex_ < indices_.size() || !inFlight_.empty()) return false;
-  if (!finished_) {
-    finished_ = true;
-    for (auto& e : exporters_) e.second->finish();
-  }
-  return allExportersIdle();
 }
 
 void RecordExportSource::handOn(const ImageFrame& frame) {

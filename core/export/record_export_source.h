@@ -59,10 +59,15 @@ class RecordExportSource {
  private:
   struct InFlight {
     std::int64_t index = 0;
-    FutureHandle frame;  // a Future_<ImageFrame>
+    FutureHandle frame;    // a Future_<ImageFrame>
+    FutureHandle arrival;  // hands the frames on when this read lands
   };
 
+  // Hands on the frames that are read, in order, while the exporters take
+  // them; then reads into the places freed.
   void handOnReady();
+  // Starts reads while fewer than 20 are in flight.
+  void startReads();
   bool anyExporterBusy() const;
   bool allExportersIdle() const;
   void handOn(const ImageFrame& frame);

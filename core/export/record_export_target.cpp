@@ -88,6 +88,7 @@ void RecordExportTarget::writeFile(const std::string& relativePath, bool append,
                 const bool complete = ok && transferred == size;
                 onWritten(file, complete);
                 static_cast<RecordExportWriteImpl*>(keep.get())->finish(complete);
+                completed_.set(completed_.value() + 1);
               });
   file->next += std::uint64_t(size);
   ++file->pending;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/async/future.h"
+#include "core/async/value_future.h"
 #include "core/export/record_export_buffer.h"
 
 // A future that becomes ready when one buffer has been written; it keeps the
@@ -67,6 +68,9 @@ class RecordExportTarget {
   // encoded) reports the outcome here, so the run counts it with the rest.
   void countWritten() { ++written_; }
   void reportFailure(const std::string& message) { fail(message); }
+  // Writes completed so far: an exporter that found the target full goes on
+  // as soon as one lands, not at its next tick.
+  Future_<std::int64_t> writesCompleted() const { return completed_; }
 
  private:
   std::shared_ptr<RecordExportFile> openFile(const std::string& path, bool append);
@@ -82,4 +86,5 @@ class RecordExportTarget {
   std::vector<Future_<bool>> pending_;
   std::int64_t written_ = 0;
   std::int64_t failures_ = 0;
+  ValueFuture_<std::int64_t> completed_ = makeValueFuture<std::int64_t>(0);
 };

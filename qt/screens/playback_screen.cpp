@@ -9,6 +9,7 @@
 #include "core/record/record_impl.h"
 #include "qt/bind/uifunc.h"
 #include "qt/color/uibind_popup_bayer_controls.h"
+#include "qt/export/uibind_record_export_button.h"
 #include "qt/record/playback_screen_registry.h"
 #include "qt/record/uibind_current_recording_manage.h"
 #include "qt/record/uibind_playback_controls.h"
@@ -62,7 +63,7 @@ VexaPlaybackScreen::VexaPlaybackScreen(QWidget* parent)
   frames_ = firstTrackFrames(images_->frames());
 
   new UIBindCurrentRecordingManage(ui_->manage_button);
-  // The export button is wired by the export dialogs' module.
+  new UIBindRecordExportButton(ui_->export_button, playback_->tracks());
   controls_ = new UIBindPlaybackControls(
       this, {ui_->play_button, ui_->stop_button, ui_->position_slider, ui_->speed_combo, ui_->time_label},
       playback_.get(), "playback_");

@@ -13,8 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
 #include "core/export/export_paths.h"
@@ -25,7 +23,9 @@
 #include "qt/settings/settings_future.h"
 #include "tests/core/export/export_test_support.h"
 #include "tests/core/export/sim_take.h"
+#include "tests/qt/export/export_run_watch.h"
 #include "tests/support/cerr_capture.h"
+#include "tests/support/qt_modal.h"
 #include "tests/support/qt_pump.h"
 #include "tests/support/temp_home.h"
 
@@ -40,13 +40,6 @@ W* child(QWidget* parent, const char* name) {
 
 QPushButton* okButton(RecordExportDialog& d) {
   return child<QDialogButtonBox>(&d, "button_box")->button(QDialogButtonBox::Ok);
-}
-
-// The file's pixels as OpenCV decodes them; empty when it does not decode.
-std::vector<std::uint8_t> decoded(const std::string& path) {
-  const cv::Mat m = cv::imread(path, cv::IMREAD_UNCHANGED);
-  if (m.empty() || !m.isContinuous() || m.type() != CV_8UC1) return {};
-  return std::vector<std::uint8_t>(m.datastart, m.dataend);
 }
 
 // Hidden, and deleted once the deletion it asked for is carried out (the
@@ -122,13 +115,8 @@ TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
   auto* bar = child<QProgressBar>(run, "progress_bar");
   auto* button = child<QPushButton>(run, "cancel_button");
   EXPECT_EQ(button->text(), "Cancel");
-  std::vector<QString> statuses;
-  ASSERT_TRUE(pumpUntil([&] {
-    if (!run) return true;
-    if (statuses.empty() || statuses.back() != status->text()) statuses.push_back(status->text());
-    return run->complete();
-  }, 60000));
-  ASSERT_TRUE(run);
+  const std::vector<QString> statuses = followRun(run);
+  ASSERT_FALSE(statuses.empty()) << "the run did not complete";
   EXPECT_EQ(statuses.front(), QString::fromStdString("Scanning " + take.track.fn));
   EXPECT_EQ(status->text(), "Export complete.");
   EXPECT_EQ(button->text(), "Close");
@@ -142,7 +130,7 @@ TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(filesBelow(out), expected);
   for (const auto& f : take.frames)
-    EXPECT_TRUE(decoded(out + "/" + imageExportPath(take.track, -1, f.first, ".png")) == packedPixels(f.second))
+    EXPECT_TRUE(decodedGrey(out + "/" + imageExportPath(take.track, -1, f.first, ".png")) == packedPixels(f.second))
         << "frame " << f.first;
 
   std::vector<QUrl> opened;
@@ -182,7 +170,7 @@ TEST_F(ExportDialogsTest, CancelStopsTheRunAndLeavesOnlyCompleteFiles) {
   for (const auto& f : take.frames) {
     const std::string file = imageExportPath(take.track, -1, f.first, ".png");
     if (std::find(left.begin(), left.end(), file) == left.end()) continue;
-    EXPECT_TRUE(decoded(out + "/" + file) == packedPixels(f.second)) << file << " is not complete";
+    EXPECT_TRUE(decodedGrey(out + "/" + file) == packedPixels(f.second)) << file << " is not complete";
   }
 }
 
@@ -220,16 +208,11 @@ TEST_F(ExportDialogsTest, BrowseAndTheDirectoryField) {
 
 // Without tracks the action shows nothing.
 TEST_F(ExportDialogsTest, NoTracksNoDialog) {
-  bool shown = false;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      shown = true;
-      modal->close();
-    }
-  });
-  watch.start(20);
+  auto shown = onNextModal([](QWidget* w) {
+    w->close();
+    return true;
+  }, 500);
   exportTakeTracks(nullptr, {});
-  pumpFor(200);
-  EXPECT_FALSE(shown);
+  pumpFor(700);
+  EXPECT_FALSE(*shown);
 }
