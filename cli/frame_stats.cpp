@@ -8,12 +8,7 @@
 
 void FrameStats::onImage(const ImageFrame& frame) {
   ++frames;
-  // A reopened camera starts a new stream with its own indexes.
-  if (haveLast_ && frame.stream_uid == lastStream_ && frame.index > lastIndex_)
-    dropped += std::int64_t(frame.index) - lastIndex_ - 1;
-  haveLast_ = true;
-  lastStream_ = frame.stream_uid;
-  lastIndex_ = frame.index;
+  dropped += gaps_.add(frame);
   width = frame.image.width();
   height = frame.image.height();
   regions = frame.image.regions().size();

@@ -9,6 +9,7 @@
 
 #include "core/async/uid.h"
 #include "core/device/image_events.h"
+#include "core/image/frame_gap_counter.h"
 
 class FrameStats : public ImageEvents {
  public:
@@ -21,9 +22,7 @@ class FrameStats : public ImageEvents {
   std::size_t regions = 0;
 
  private:
-  bool haveLast_ = false;
-  UID lastStream_;
-  std::int32_t lastIndex_ = 0;
+  FrameGapCounter gaps_;
 };
 
 void printStreamSummary(std::ostream& out, const FrameStats& stats, double elapsedSeconds);

@@ -1,12 +1,18 @@
 // lumaro-cli record PATH [--seconds S] [--take NAME]: records the camera's
 // stitched stream into a take for S seconds (default 10) with the same
 // recorder and files as the program, in <documents>/Ardix/Recordings, and
-// ends with "take=UID name=NAME frames=N dropped=D bytes=B" once every
-// pixel is on disk. Like the program it stops early below 1 GB of free space.
+// ends with "take=UID name=NAME frames=N dropped=D missing=M bytes=B" once
+// every pixel is on disk. The S seconds count from the first recorded frame,
+// so the camera's set-up does not shorten the take. dropped counts frames the
+// recorder had to drop (the disk fell behind), missing the captures that
+// never reached it (gaps in the capture index) or could not be stored: a
+// take with both 0 holds every capture of its time span. Like the program it
+// stops early below 1 GB of free space.
 
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 #include "cli/cli_command.h"
 #include "cli/open_device.h"
@@ -24,6 +30,8 @@ constexpr double kDefaultSeconds = 10;
 constexpr double kMaxSeconds = 86400;
 constexpr std::int64_t kMinFreeBytes = std::int64_t(1) << 30;
 constexpr int kCloseTimeoutMs = 120000;
+// Opening and setting up a camera takes a few seconds, more on a busy machine.
+constexpr int kFirstFrameTimeoutMs = 60000;
 
 bool parseSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
@@ -71,15 +79,19 @@ int runRecord(const std::vector<std::string>& args) {
   RecordImpl::startStatistics(take);
   std::cerr << "started record: " << name << std::endl;
 
+  // The clock starts at the first frame that reaches the track.
+  using Clock = std::chrono::steady_clock;
+  const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto setUpEnd = Clock::now() + std::chrono::milliseconds(kFirstFrameTimeoutMs);
+  std::optional<Clock::time_point> end;
   bool spaceStop = false;
-  const auto end = std::chrono::steady_clock::now() +
-                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
   runTicksUntil(
       [&] {
         spaceStop = lowOnSpace();
-        return spaceStop || std::chrono::steady_clock::now() >= end;
+        if (!end && track->arrived() > 0) end = Clock::now() + length;
+        return spaceStop || (end ? Clock::now() >= *end : Clock::now() >= setUpEnd);
       },
-      int(seconds * 1000) + 1000);
+      kFirstFrameTimeoutMs + int(seconds * 1000) + 1000);
   const RecordStats stats = takeStatistics(take);
   std::vector<std::int64_t> stored;
   track->ops()->listIndices(stored);
@@ -90,7 +102,7 @@ int runRecord(const std::vector<std::string>& args) {
   if (spaceStop) std::cerr << "lumaro-cli record: stopped early: less than 1 GB free" << std::endl;
 
   std::cout << "take=" << take.toString() << " name=" << name << " frames=" << stored.size()
-            << " dropped=" << stats.drops << " bytes=" << stats.bytes << std::endl;
+            << " dropped=" << stats.drops << " missing=" << stats.missing << " bytes=" << stats.bytes << std::endl;
   if (!closed) return failure("record", "pixel writes did not finish");
   if (stored.empty()) return failure("record", "no frames arrived");
   return kExitOk;

@@ -12,4 +12,5 @@ function(lumaro_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   lumaro_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY LUMARO_LIBRARIES ${name})  # installed by packaging/
 endfunction()

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Regenerates the window icon and the About picture with ImageMagick 6.
+# Regenerates the window icon, the desktop icons (hicolor theme) and the About
+# picture with ImageMagick 6.
 # The outputs are committed; run this only after changing the drawing.
 set -eu
 cd "$(dirname "$0")"
@@ -28,6 +29,12 @@ for s in 16 24 32 48 64 128; do
 done
 convert "$tmp/mark-16.png" "$tmp/mark-24.png" "$tmp/mark-32.png" "$tmp/mark-48.png" \
   "$tmp/mark-64.png" "$tmp/mark-128.png" "$tmp/mark.png" ardix-lumaro.ico
+
+# The launcher's icon, one PNG per size of the hicolor theme.
+for s in 16 24 32 48 64 128 256; do
+  mkdir -p "hicolor/${s}x${s}/apps"
+  convert "$tmp/mark.png" -filter Lanczos -resize "${s}x${s}" -depth 8 -strip "hicolor/${s}x${s}/apps/ardix-lumaro.png"
+done
 
 # The About picture: the mark on a tall banner with the product name.
 convert -size 164x312 gradient:'#1f5f86'-'#0b1c28' \

@@ -1,9 +1,10 @@
-# Shared by run.sh and test.sh: installs the Debian packages the project needs.
-# Sourced, not run.
+# shellcheck shell=bash disable=SC2034
+# Shared by the scripts: the Debian packages the project needs, the build and
+# the test environment. Sourced, not run.
 
 LUMARO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   libsqlite3-dev libglew-dev libopencv-core-dev libopencv-imgcodecs-dev libopencv-imgproc-dev
-  libusb-1.0-0-dev zlib1g-dev ocl-icd-opencl-dev opencl-headers libgtest-dev libbenchmark-dev
+  libusb-1.0-0-dev zlib1g-dev ocl-icd-opencl-dev opencl-headers libgtest-dev libbenchmark-dev help2man
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev"
 # lomiri-wallpapers-16.04 ships real colour photographs: the demosaic tests and
 # benchmark make their Bayer mosaics from one. ffmpeg brings ffprobe, the
@@ -11,6 +12,10 @@ LUMARO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev qtbas
 # libraries).
 LUMARO_RUN_PACKAGES="xvfb xauth libgl1-mesa-dri sqlite3 pocl-opencl-icd imagemagick
   lomiri-wallpapers-16.04 ffmpeg"
+# Only the scripts named install these.
+LUMARO_TEST_PACKAGES="desktop-file-utils"  # test.sh, stress-tests.sh: the install test checks the launcher
+LUMARO_STRESS_PACKAGES="stress-ng"          # stress-tests.sh: the CPU load
+LUMARO_PACKAGE_PACKAGES="dpkg-dev file lintian"  # package.sh: dpkg-shlibdeps (CPack needs file), the package check
 
 # Installs whichever of the given packages are missing (through sudo unless root).
 lumaro_install_packages() {
@@ -43,4 +48,48 @@ lumaro_build() {
   shift 2
   cmake -S "$LUMARO_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
   cmake --build "$dir"
+}
+
+# The programs alone, optimised (run.sh, package.sh): build/release.
+lumaro_build_release() {
+  lumaro_build "$LUMARO_ROOT/build/release" Release -DLUMARO_BUILD_TESTS=OFF -DLUMARO_BUILD_BENCH=OFF
+}
+
+# The build test.sh runs: build/test, or build/test-<sanitizer> for
+# LUMARO_SANITIZE=address|thread; sets LUMARO_TEST_BUILD to it.
+lumaro_build_tests() {
+  local sanitize=${1:-}
+  LUMARO_TEST_BUILD="$LUMARO_ROOT/build/test${sanitize:+-$sanitize}"
+  lumaro_build "$LUMARO_TEST_BUILD" RelWithDebInfo -DLUMARO_SANITIZE="$sanitize"
+}
+
+# The environment the suite runs in.
+lumaro_test_environment() {
+  # Each test has its own HOME; no simulated camera unless a test plugs one in.
+  unset ARDIX_SIMCAM ARDIX_SIMCAM_SCENE
+  export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
+  # Full stacks on allocation so that the leak suppressions can match system libraries.
+  export ASAN_OPTIONS="fast_unwind_on_malloc=0"
+  export LSAN_OPTIONS="suppressions=$LUMARO_ROOT/scripts/lsan.supp:print_suppressions=0"
+  export TSAN_OPTIONS="suppressions=$LUMARO_ROOT/scripts/tsan.supp"
+}
+
+# lumaro_xvfb COMMAND...: runs the command on a virtual X display of its own.
+# Xvfb picks a free display number itself (-displayfd), so runs started at
+# the same moment on a shared machine never race for one (xvfb-run -a can).
+lumaro_xvfb() {
+  local fd pid display status=0
+  exec {fd}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  pid=$!
+  if ! read -r -t 60 display <&"$fd"; then
+    echo "error: the virtual X display (Xvfb) did not start" >&2
+    kill "$pid" 2>/dev/null || true
+    exec {fd}<&-
+    return 1
+  fi
+  DISPLAY=":$display" "$@" || status=$?
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  exec {fd}<&-
+  return "$status"
 }

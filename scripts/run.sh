@@ -8,7 +8,7 @@ LUMARO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$LUMARO_ROOT/scripts/deps.sh"
 
 lumaro_install_all
-lumaro_build "$LUMARO_ROOT/build/release" Release -DLUMARO_BUILD_TESTS=OFF -DLUMARO_BUILD_BENCH=OFF
+lumaro_build_release
 
 export ARDIX_SIMCAM=${ARDIX_SIMCAM-SIM0001}
 app="$LUMARO_ROOT/build/release/app/lumaro"

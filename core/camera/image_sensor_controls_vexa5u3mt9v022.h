@@ -44,6 +44,9 @@ class ImageSensorControls_vexa5u3mt9v022 : public DeviceInterfaces::ImageSensorC
   Future_<bool> gainAuto() override;
   void setGainAuto(bool enabled) override;
 
+  // A change still waits for its refresh.
+  bool refreshPending() const { return lastSet_ != 0; }
+
  private:
   // A fresh tagged read program and the future of convert(value read).
   template <class T, class F>

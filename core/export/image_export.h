@@ -16,7 +16,13 @@
 
 class ImageExport : public RecordExportBase {
  public:
-  static constexpr int kBusyAbove = 9;
+  // Busy above four queued frames per encoding thread. The queue only
+  // shrinks when the main thread writes finished files, once per core step
+  // (30 ms in the window); with ten frames the threads ran dry between two
+  // steps and sat idle, so JPEG export used little more than one core. With
+  // 32 they keep encoding through several steps, while memory stays bounded
+  // (32 panoramas of 3360 x 480 are about 50 MB).
+  static constexpr int kBusyAbove = 4 * ImageExportPool::kThreads - 1;
   static constexpr int kWriteStepMicros = 100000;
 
   // The target is the source's; params["index"] is the region number.

@@ -14,7 +14,7 @@
 class RecordExportBase {
  public:
   virtual ~RecordExportBase() = default;
-  // More than 9 frames handed in and not yet written: the source stops
+  // Too many frames handed in and not yet written: the source stops
   // feeding, which bounds the memory a run holds.
   virtual bool busy() const = 0;
   // Queues one frame; returns at once.

@@ -69,27 +69,19 @@ void readPlane(const GLTextureImage& texture, const PlaneLayout& layout, std::ui
       std::memcpy(out + std::size_t(y) * std::size_t(stride), packed.data() + std::size_t(y) * rowBytes, rowBytes);
 }
 
-// A converter that does its work on the calling thread: the completion runs
-// with job 0 before submit returns.
-template <class Source, class Result, std::unique_ptr<Result> (*Convert)(const Source&)>
-class SynchronousConverter : public ImageStorageConverter {
+// Uploads on the calling thread: the completion runs with job 0 before
+// submit returns.
+class GLTextureUploadConverter : public ImageStorageConverter {
  public:
   int submit(std::shared_ptr<ImageStorage> source, Completion completion) override {
     std::unique_ptr<ImageStorage> result;
-    if (auto* s = dynamic_cast<Source*>(source.get())) result = Convert(*s);
+    if (auto* s = dynamic_cast<LocalImageStorage*>(source.get())) result = uploadToTextures(*s);
     completion(0, std::move(result));
     return 0;
   }
   void cancel(int) override {}
 };
 
-using GLTextureReadbackConverter =
-    SynchronousConverter<GLTextureImage_ImageStorage, LocalImageStorage, readBackTextures>;
-using GLTextureUploadConverter =
-    SynchronousConverter<LocalImageStorage, GLTextureImage_ImageStorage, uploadToTextures>;
-
-const ImageStorageConverterFactory_<GLTextureReadbackConverter> readbackFactory(kGLTextureStorageKind,
-                                                                               kLocalStorageKind);
 const ImageStorageConverterFactory_<GLTextureUploadConverter> uploadFactory(kLocalStorageKind,
                                                                            kGLTextureStorageKind);
 

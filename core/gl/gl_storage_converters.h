@@ -1,9 +1,10 @@
 #pragma once
-// Storage converters between "gltex" and "local", registered in the image
-// storage-converter registry:
-//  - "gltex" -> "local" reads the plane textures back synchronously on the
-//    calling thread; Image::local() of a texture image goes through it.
-//  - "local" -> "gltex" uploads each plane into a new texture.
+// Synchronous transfers between "local" and "gltex" storages:
+//  - readBackTextures reads the plane textures back on the calling thread
+//    (the asynchronous "gltex" -> "local" converter uses it when it is asked
+//    to wait on the main thread, see gl_texture_download.h);
+//  - uploadToTextures, registered as the "local" -> "gltex" converter,
+//    uploads each plane into a new texture.
 // Both work on the main thread (the display's context) or on a thread that
 // owns a GL context; any other thread gets a context of its own from the
 // hooks for the duration of the call.

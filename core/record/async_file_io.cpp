@@ -8,6 +8,11 @@
 namespace {
 // Finished file requests reach their clients on the main thread once a tick.
 const TickHookRegistration fileDelivery(TickStage::FileDelivery, [] { deliverCompletions(); });
+
+// The bytes a transfer of `length` covers on the disk: whole blocks.
+std::int64_t roundUp(std::int32_t length, std::int32_t block) {
+  return block > 0 && length > 0 ? (std::int64_t(length) + block - 1) / block * block : 0;
+}
 }  // namespace
 
 AsyncFileIO& AsyncFileIO::instance() {
@@ -87,21 +92,56 @@ void AsyncFileIO::workerLoop() {
       busy_.erase(std::find(busy_.begin(), busy_.end(), file));
       continue;
     }
-    std::unique_ptr<Request> r = std::move(q->second.front());
+    std::vector<std::unique_ptr<Request>> run;
+    run.push_back(std::move(q->second.front()));
     q->second.pop_front();
+    const bool cancelled = cancelled_.count({file, run.front()->id}) != 0;
+    if (!cancelled && !run.front()->write) takeReadRun(q->second, run);
     if (q->second.empty()) queues_.erase(q);
-    const bool cancelled = cancelled_.count({file, r->id}) != 0;
     lock.unlock();
-    if (!cancelled) {
-      const TransferResult t = r->write ? transfer.write(file, r->offset, r->buffer, r->length, r->block)
-                                        : transfer.read(file, r->offset, r->buffer, r->length, r->block);
-      r->success = t.success;
-      r->transferred = t.transferred;
-    }
+    if (!cancelled) transferRun(transfer, run);
     lock.lock();
     busy_.erase(std::find(busy_.begin(), busy_.end(), file));
     ready_.push_back(file);
-    completed_.push_back(std::move(r));
+    for (auto& r : run) completed_.push_back(std::move(r));
+  }
+}
+
+void AsyncFileIO::transferRun(BlockTransfer& transfer, std::vector<std::unique_ptr<Request>>& run) {
+  if (run.size() > 1) {
+    std::vector<BlockTransfer::RunPart> parts;
+    for (const auto& r : run) parts.push_back({r->buffer, r->length});
+    std::vector<TransferResult> results(run.size());
+    if (transfer.readRun(run.front()->file, run.front()->offset, parts.data(), parts.size(), run.front()->block,
+                         results.data())) {
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        run[i]->success = results[i].success;
+        run[i]->transferred = results[i].transferred;
+      }
+      return;
+    }
+  }
+  for (auto& r : run) {
+    const TransferResult t = r->write ? transfer.write(r->file, r->offset, r->buffer, r->length, r->block)
+                                      : transfer.read(r->file, r->offset, r->buffer, r->length, r->block);
+    r->success = t.success;
+    r->transferred = t.transferred;
+  }
+}
+
+void AsyncFileIO::takeReadRun(std::deque<std::unique_ptr<Request>>& queue,
+                              std::vector<std::unique_ptr<Request>>& run) {
+  std::int64_t bytes = run.front()->length;
+  while (!queue.empty() && run.size() < kMaxReadRun) {
+    const Request& last = *run.back();
+    const Request& next = *queue.front();
+    const std::uint64_t end = last.offset + std::uint64_t(roundUp(last.length, last.block));
+    if (next.write || next.block != last.block || next.offset != end || next.length < 0 ||
+        bytes + next.length > kMaxReadRunBytes || cancelled_.count({next.file, next.id}) != 0)
+      break;
+    bytes += next.length;
+    run.push_back(std::move(queue.front()));
+    queue.pop_front();
   }
 }
 

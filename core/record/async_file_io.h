@@ -18,12 +18,18 @@
 #include "core/async/dispatch.h"
 
 using FileHandle = int;  // a POSIX file descriptor
+class BlockTransfer;
 
 // (id, success, bytes transferred).
 using FileCompletion = Dispatch3<void, int, bool, int>;
 
 class AsyncFileIO {
  public:
+  // Reads queued back to back on one file (frames read in order) go to the
+  // disk together, up to this many and this many bytes.
+  static constexpr std::size_t kMaxReadRun = 16;
+  static constexpr std::int64_t kMaxReadRunBytes = std::int64_t(32) << 20;
+
   // Created on first use; its destructor (at exit) finishes the transfers
   // still queued, then stops and joins the worker. Completions not yet
   // delivered by then are dropped uncalled.
@@ -70,6 +76,12 @@ class AsyncFileIO {
 
   int submit(std::unique_ptr<Request> r);
   void workerLoop();
+  // Transfers a request, or a run of reads in one go where the disk takes
+  // it (one by one otherwise). Worker thread, without the lock.
+  static void transferRun(BlockTransfer& transfer, std::vector<std::unique_ptr<Request>>& run);
+  // Moves the reads that continue `first` on its file, queued right behind
+  // it and not cancelled, from `queue` to `run`. Under the lock.
+  void takeReadRun(std::deque<std::unique_ptr<Request>>& queue, std::vector<std::unique_ptr<Request>>& run);
 
   std::mutex mutex_;  // guards every field below
   std::condition_variable wake_;

@@ -1,11 +1,13 @@
 #include "core/record/block_transfer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -112,6 +114,44 @@ TransferResult BlockTransfer::read(int fd, std::uint64_t offset, std::uint8_t* b
   }
   r.success = true;
   return r;
+}
+
+bool BlockTransfer::readRun(int fd, std::uint64_t offset, const RunPart* parts, std::size_t count,
+                            std::int32_t block, TransferResult* results) {
+  if (count == 0 || block <= 0) return false;
+  const bool direct = isDirect(fd);
+  std::size_t bounces = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (parts[i].length < 0 || (direct && !aligned(parts[i].buffer))) return false;
+    if (parts[i].length % block != 0) ++bounces;
+  }
+  std::uint8_t* bounce = scratch(runBounce_, runBounceSize_, bounces * std::size_t(block));
+  iov_.clear();
+  long long expected = 0;
+  for (std::size_t i = 0, b = 0; i < count; ++i) {
+    const std::int32_t whole = parts[i].length / block * block;
+    if (whole > 0) iov_.push_back({parts[i].buffer, std::size_t(whole)});
+    if (parts[i].length > whole) iov_.push_back({bounce + std::size_t(block) * b++, std::size_t(block)});
+    results[i].transferred = whole + (parts[i].length > whole ? block : 0);
+    expected += results[i].transferred;
+  }
+  if (iov_.empty() || iov_.size() > std::size_t(IOV_MAX)) return false;
+  // A direct read that meets the end of the file zeroes the rest of the
+  // buffers; single reads leave a client's memory past the end as it was.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || offset + std::uint64_t(expected) > std::uint64_t(st.st_size)) return false;
+  ssize_t n;
+  do {
+    n = ::preadv(fd, iov_.data(), int(iov_.size()), off_t(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n != expected) return false;
+  for (std::size_t i = 0, b = 0; i < count; ++i) {
+    const std::int32_t whole = parts[i].length / block * block;
+    if (parts[i].length > whole)
+      std::memcpy(parts[i].buffer + whole, bounce + std::size_t(block) * b++, std::size_t(parts[i].length - whole));
+    results[i].success = true;
+  }
+  return true;
 }
 
 TransferResult BlockTransfer::write(int fd, std::uint64_t offset, const std::uint8_t* buffer, std::int32_t length,

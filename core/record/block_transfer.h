@@ -5,7 +5,11 @@
 // not aligned pass through a staging copy); a file system that refuses direct
 // transfers at an offset or size gets ordinary ones on the same descriptor.
 
+#include <sys/uio.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/image/plane_memory.h"
 
@@ -21,6 +25,20 @@ class BlockTransfer {
   TransferResult write(int fd, std::uint64_t offset, const std::uint8_t* buffer, std::int32_t length,
                        std::int32_t block);
 
+  // One read of a run of requests that follow each other in the file (each
+  // starts at the block after the previous one's last): one system call, one
+  // request to the disk. True when every part was read whole, its result
+  // then being what read() gives; false when the run is not one the disk can
+  // take in one go (a buffer that is not page aligned for a direct file) or
+  // the run reaches past the end of the file, or the read failed: the parts
+  // are then read one by one instead.
+  struct RunPart {
+    std::uint8_t* buffer = nullptr;
+    std::int32_t length = 0;
+  };
+  bool readRun(int fd, std::uint64_t offset, const RunPart* parts, std::size_t count, std::int32_t block,
+               TransferResult* results);
+
  private:
   // Bytes moved (short only at the end of a file on reads), or -1.
   long long move(bool write, int fd, std::uint64_t offset, std::uint8_t* buffer, std::size_t bytes);
@@ -30,6 +48,9 @@ class BlockTransfer {
   std::size_t bounceSize_ = 0;
   PlaneBlock staging_;
   std::size_t stagingSize_ = 0;
+  PlaneBlock runBounce_;  // one bounce block per part of a run
+  std::size_t runBounceSize_ = 0;
+  std::vector<iovec> iov_;
 };
 
 // Writes `bytes` at `offset` synchronously with the same direct-or-ordinary

@@ -10,6 +10,7 @@ struct TrackFigures {
   std::uint64_t bytes = 0;
   std::int32_t pending = 0;
   std::int32_t drops = 0;
+  std::int64_t missing = 0;
 };
 
 struct TakeEntry {
@@ -36,7 +37,16 @@ void publishTrackStatistics(const UID& take, const UID& track, std::uint64_t byt
                             std::int32_t drops) {
   auto it = registry().find(take);
   if (it == registry().end()) return;
-  it->second.tracks[track] = TrackFigures{bytes, pending, drops};
+  TrackFigures& f = it->second.tracks[track];
+  f.bytes = bytes;
+  f.pending = pending;
+  f.drops = drops;
+}
+
+void publishTrackMissing(const UID& take, const UID& track, std::int64_t missing) {
+  auto it = registry().find(take);
+  if (it == registry().end()) return;
+  it->second.tracks[track].missing = missing;
 }
 
 RecordStats takeStatistics(const UID& take) {
@@ -47,6 +57,7 @@ RecordStats takeStatistics(const UID& take) {
     s.bytes += t.second.bytes;
     s.pending += t.second.pending;
     s.drops += t.second.drops;
+    s.missing += t.second.missing;
   }
   const double seconds = double(recordNowMicros() - it->second.start) / 1000000.0;
   s.rate = seconds > 0 ? double(s.bytes) / seconds : 0;

@@ -12,9 +12,15 @@ struct RecordStats {
   double rate = 0;           // bytes per second since the take started
   std::int32_t pending = 0;  // aux writes still pending, all tracks
   std::int32_t drops = 0;    // frames dropped at the pending limit, all tracks
+  // Captures the take lacks although its tracks' sources produced them: the
+  // gaps in the capture index of the frames that reached the tracks (lost in
+  // stitching or delivery), and frames that could not be stored. With drops,
+  // everything missing between a track's first and last frame.
+  std::int64_t missing = 0;
 
   bool operator==(const RecordStats& o) const {
-    return active == o.active && bytes == o.bytes && rate == o.rate && pending == o.pending && drops == o.drops;
+    return active == o.active && bytes == o.bytes && rate == o.rate && pending == o.pending && drops == o.drops &&
+           missing == o.missing;
   }
   bool operator!=(const RecordStats& o) const { return !(*this == o); }
 };
@@ -25,5 +31,7 @@ void stopTakeStatistics(const UID& take);
 // Replaces one track's figures; ignored when the take has no entry.
 void publishTrackStatistics(const UID& take, const UID& track, std::uint64_t bytes, std::int32_t pending,
                             std::int32_t drops);
+// Replaces one track's count of missing captures; ignored likewise.
+void publishTrackMissing(const UID& take, const UID& track, std::int64_t missing);
 // The take's sums; inactive when it has no entry.
 RecordStats takeStatistics(const UID& take);

@@ -8,6 +8,7 @@
 
 #include "core/async/future.h"
 #include "core/async/uid.h"
+#include "core/image/frame_gap_counter.h"
 #include "core/image/image_frame.h"
 #include "core/record/record_ops.h"
 
@@ -37,6 +38,10 @@ class RecordTrackImpl {
   void stop() { ops_.reset(); }
   // The open store while recording, else null.
   RecordOps* ops() const { return ops_.get(); }
+  // Frames that reached the track during this take (stored or not), and the
+  // captures missing from it so far (see RecordStats::missing).
+  std::int64_t arrived() const { return arrived_; }
+  std::int64_t missing() const { return missing_; }
 
   // take diagnostic form + data type + track type + name, hashed.
   static UID trackUid(const UID& take, const std::string& dataType, const std::string& trackType,
@@ -52,4 +57,7 @@ class RecordTrackImpl {
   Future_<ImageFrame> source_;
   Future_<void> sourceWatch_;
   RecordImpl* owner_ = nullptr;
+  FrameGapCounter gaps_;
+  std::int64_t arrived_ = 0;
+  std::int64_t missing_ = 0;
 };

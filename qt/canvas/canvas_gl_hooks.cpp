@@ -40,21 +40,27 @@ void release(GLContextHandle) {
   if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
 }
 
-// The surface is made on the GUI thread, as some platforms require; the
-// context on the calling thread, which is the one that uses it.
+// The canvas list and the surface belong to the GUI thread (some platforms
+// make surfaces only there); the context is made on the calling thread,
+// which is the one that uses it (the texture download thread, say).
 GLContextHandle createThreadContext() {
-  QOpenGLContext* share = canvasContext(lastCanvas());
-  if (!share) return nullptr;
   auto* t = new ThreadContext;
-  auto makeSurface = [t, share]() {
+  QOpenGLContext* share = nullptr;
+  auto onGuiThread = [t, &share]() {
+    share = canvasContext(lastCanvas());
+    if (!share) return;
     t->surface = new QOffscreenSurface;
     t->surface->setFormat(share->format());
     t->surface->create();
   };
   if (QThread::currentThread() == qApp->thread())
-    makeSurface();
+    onGuiThread();
   else
-    QMetaObject::invokeMethod(qApp, makeSurface, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(qApp, onGuiThread, Qt::BlockingQueuedConnection);
+  if (!share) {
+    delete t;
+    return nullptr;
+  }
   t->context = new QOpenGLContext;
   t->context->setFormat(share->format());
   t->context->setShareContext(share);

@@ -2,19 +2,22 @@
 
 #include <algorithm>
 
+#include "core/async/context.h"
 #include "core/async/function_future.h"
 #include "core/camera/image_stream_future.h"
 #include "core/device/enumerate_devices.h"
 #include "core/device/open_device.h"
 #include "core/gl/color_stage.h"
-#include "core/gl/texture_futures.h"
+#include "core/record/record_impl.h"
 #include "qt/bind/uibind_device_list.h"
 #include "qt/bind/uifunc.h"
-#include "qt/canvas/complex_image_render.h"
-#include "qt/color/color_settings.h"
 #include "qt/color/uibind_popup_bayer_controls.h"
+#include "qt/record/record_control.h"
+#include "qt/record/uibind_current_recording_manage.h"
+#include "qt/record/uibind_record_button.h"
 #include "qt/screen/screen_factory.h"
 #include "qt/screens/pano_blending_setting.h"
+#include "qt/screens/pano_display.h"
 #include "qt/sensor_controls/uibind_popup_sensor_controls.h"
 #include "ui_pano_calib_screen.h"
 
@@ -51,9 +54,7 @@ PanoCalibScreen::PanoCalibScreen(QWidget* parent)
   setTitle("Panorama Display");
   ui_->back_button->hide();
 
-  const int view = ui_->c3d->addView();
-  ui_->c3d->setViewport(view, 0, 0, 1, 1);
-  ui_->c3d->addNavigator(view);
+  panorama_ = std::make_unique<PanoDisplay>(ui_->c3d);
 
   blending_ = std::make_unique<PanoBlendingSettingLink>();
   devices_ = makeEnumerateDevicesFuture();
@@ -72,16 +73,33 @@ PanoCalibScreen::PanoCalibScreen(QWidget* parent)
   open_ = makeOpenDeviceFuture(selected_);
   stitched_ = makeImageStreamFuture(open_);
 
-  new UIBindPopupSensorControls(ui_->controls_button, open_);
+  wireRecordingAndControls();
   new UIBindPopupBayerControls(ui_->bayer_ctrls_button, isColorDeviceFuture(present_));
-  buildDisplayChain(view);
+  display_ = panorama_->show(framesOfPresentDevice(present_, stitched_));
 }
 
-PanoCalibScreen::~PanoCalibScreen() = default;
+PanoCalibScreen::~PanoCalibScreen() {
+  // The bindings outlive the members (they are children of the widgets); a
+  // running take of this screen's recorder ends before the recorder goes.
+  RecordControl::instance().detach(recorder_.get());
+}
 
-void PanoCalibScreen::buildDisplayChain(int view) {
-  display_ = colorStageFuture(framesOfPresentDevice(present_, stitched_), colorSettings());
-  auto renderers = imageRenderFuture(rgbTextureFuture(frameTextureFuture(display_)));
-  renderers_ = renderers;
-  ui_->c3d->addDelegate(view, renderers);
+void PanoCalibScreen::wireRecordingAndControls() {
+  new UIBindPopupSensorControls(ui_->controls_button, open_);
+
+  // The recorder's one track takes the stitched mosaic, before colour
+  // processing: the take keeps what the camera delivered.
+  recorder_ = std::make_unique<RecordImpl>();
+  // A take can start while the screen shows a camera: a hidden screen's
+  // stream stops, and its take would stay empty.
+  Future_<std::string> present = present_;
+  Future_<bool> shown = contextEnabled();
+  Future_<bool> canRecord = functionFuture({present, shown}, [present, shown]() {
+    return present.isReady() && !present.value().empty() && shown.isReady() && shown.value();
+  });
+  new UIBindRecordButton(ui_->record_button, ui_->record_info_label, recorder_.get(), canRecord);
+  new UIBindCurrentRecordingManage(ui_->recordlist_button);
+  RecordTrackImpl* track = recorder_->addTrack("imagef", kImagesTrackType, Future_<std::string>());
+  track->setSource(stitched_);
+  track->setOwner(recorder_.get());
 }

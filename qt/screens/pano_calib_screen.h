@@ -8,10 +8,11 @@
 //   texture -> RGB texture -> image renderer on the canvas's view
 //
 // A chosen camera that is unplugged counts as absent ("No camera is
-// connected.") until it is back. The toolbar opens the colour controls
-// (colour cameras only) and the sensor controls; its recording widgets are
-// present but not wired yet. The stages run only while the screen's context
-// is enabled. Main thread.
+// connected.") until it is back. The toolbar starts and stops recording
+// (with its status line), opens the recording list, the colour controls
+// (colour cameras only) and the sensor controls. The screen's recorder
+// records the stitched frames before colour processing. The stages run only
+// while the screen's context is enabled. Main thread.
 
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@
 #include "qt/screen/screen.h"
 
 class PanoBlendingSettingLink;
+class PanoDisplay;
+class RecordImpl;
 class Ui_PanoCalibScreen;
 
 class PanoCalibScreen : public Screen {
@@ -41,17 +44,21 @@ class PanoCalibScreen : public Screen {
   const Future_<ImageFrame>& stitchedFrames() const { return stitched_; }
   // What the canvas shows (after colour processing).
   const Future_<ImageFrame>& displayFrames() const { return display_; }
+  RecordImpl* recorder() const { return recorder_.get(); }
 
  private:
-  void buildDisplayChain(int view);
+  // The controls button, the record button and its status line, the
+  // recording list button, and the recorder with its track.
+  void wireRecordingAndControls();
 
   std::unique_ptr<Ui_PanoCalibScreen> ui_;
   std::unique_ptr<PanoBlendingSettingLink> blending_;
+  std::unique_ptr<PanoDisplay> panorama_;
+  std::unique_ptr<RecordImpl> recorder_;
   Future_<std::vector<std::string>> devices_;
   ValueFuture_<std::string> selected_;
   Future_<std::string> present_;
   Future_<DeviceRef> open_;
   Future_<ImageFrame> stitched_;
   Future_<ImageFrame> display_;
-  FutureHandle renderers_;
 };

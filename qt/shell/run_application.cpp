@@ -1,11 +1,15 @@
 #include "qt/shell/run_application.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QThread>
 #include <iostream>
 #include <string>
 
+#include "core/async/main_tick.h"
 #include "core/async/scheduler.h"
+#include "core/record/track_file.h"
 #include "qt/bind/uibind_action.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
@@ -13,6 +17,12 @@
 #include "qt/settings/settings_identity.h"
 #include "qt/shell/app_directories.h"
 #include "qt/shell/main_window.h"
+#include "qt/shell/quit_signals.h"
+
+namespace {
+// Pixels still on their way to disk when the program is asked to quit.
+constexpr int kFinishWritesTimeoutMs = 120000;
+}  // namespace
 
 void setApplicationIdentity() {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":ardix-lumaro.ico")));
@@ -35,8 +45,23 @@ std::unique_ptr<MainWindow> startMainWindow() {
 }
 
 void finishMainWindow(std::unique_ptr<MainWindow> window) {
+  // The finalisers end a running take; the window takes the screens (and
+  // their recorder and players) with it.
   ScreenInitCall::runFinalisers(window.get());
   window.reset();
+  if (!finishTrackFiles(kFinishWritesTimeoutMs))
+    std::cerr << "exit: track files still open after " << kFinishWritesTimeoutMs / 1000 << " s" << std::endl;
+}
+
+bool finishTrackFiles(int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (openTrackFileCount() > 0) {
+    if (clock.elapsed() > timeoutMs) return false;
+    runMainTick();
+    QThread::msleep(5);
+  }
+  return true;
 }
 
 int runApplication(int argc, char** argv) {
@@ -44,12 +69,19 @@ int runApplication(int argc, char** argv) {
   // ignores it.
   QApplication app(argc, argv);
   recordMainThread();
+  // A signal to quit closes the window, as File, Exit does; one that comes
+  // before the event loop runs is handled as soon as it does.
+  auto quitOnSignals = std::make_unique<QuitOnSignals>([] {
+    if (MainWindow* w = mainWindow()) w->close();
+    QApplication::quit();
+  });
   setApplicationIdentity();
   writeSupportedScreens(std::cerr);
 
   std::unique_ptr<MainWindow> window = startMainWindow();
   window->show();
   const int rc = app.exec();
+  quitOnSignals.reset();
   finishMainWindow(std::move(window));
   return rc;
 }

@@ -20,8 +20,14 @@ void writeSupportedScreens(std::ostream& out);
 // default screen "panodisplay"). The window is not shown yet.
 std::unique_ptr<MainWindow> startMainWindow();
 
-// Runs the module finalisers in reverse order, then destroys the window.
+// Runs the module finalisers in reverse order (a running take stops),
+// destroys the window, then lets every track file finish its pending writes
+// and close.
 void finishMainWindow(std::unique_ptr<MainWindow> window);
+
+// Runs the application tick until no track file is open; false when some
+// still are after `timeoutMs`.
+bool finishTrackFiles(int timeoutMs);
 
 // The program: builds the QApplication from the command line, starts, runs
 // the event loop and returns its exit code. "-console" is accepted; the

@@ -5,8 +5,11 @@
 #include <QProcess>
 #include <cstdlib>
 
+#include "tests/support/pump.h"
+
 // The program starts with "-console", lists its screens on the error stream
-// and keeps running until it is told to stop.
+// and keeps running until it is told to stop; SIGTERM ends it like File,
+// Exit (an orderly shut-down with exit status 0).
 TEST(LumaroProgram, StartsWithConsoleAndListsTheScreens) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
   QProcess lumaro;
@@ -21,7 +24,7 @@ TEST(LumaroProgram, StartsWithConsoleAndListsTheScreens) {
   QByteArray err;
   QElapsedTimer t;
   t.start();
-  while (!listed(err) && t.elapsed() < 10000 && lumaro.state() == QProcess::Running) {
+  while (!listed(err) && t.elapsed() < kPatienceMs && lumaro.state() == QProcess::Running) {
     lumaro.waitForReadyRead(100);
     err += lumaro.readAllStandardError();
   }
@@ -29,5 +32,9 @@ TEST(LumaroProgram, StartsWithConsoleAndListsTheScreens) {
   EXPECT_EQ(lumaro.state(), QProcess::Running);
 
   lumaro.terminate();
-  EXPECT_TRUE(lumaro.waitForFinished(10000));
+  EXPECT_TRUE(lumaro.waitForFinished(kPatienceMs));
+  err += lumaro.readAllStandardError();
+  EXPECT_EQ(lumaro.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(lumaro.exitCode(), 0);
+  EXPECT_NE(err.indexOf("quit requested by signal\n"), -1) << err.toStdString();
 }

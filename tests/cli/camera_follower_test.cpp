@@ -12,6 +12,7 @@
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
 #include "tests/support/cerr_capture.h"
+#include "tests/support/pump.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(CameraFollower, OpensTheCameraAgainAfterAnUnplug) {
             camera.tick();
             return done();
           },
-          5000);
+          kPatienceMs);
     };
     ASSERT_TRUE(follow([&] { return counter.frames >= 3; }));
 
@@ -54,7 +55,7 @@ TEST(CameraFollower, OpensTheCameraAgainAfterAnUnplug) {
     EXPECT_EQ(counter.streams.size(), 2u);
   }
   sim.removeAll();
-  EXPECT_TRUE(runTicksUntil([] { return fx3DeviceList().empty(); }, 5000));
+  EXPECT_TRUE(runTicksUntil([] { return fx3DeviceList().empty(); }, kPatienceMs));
 }
 
 }  // namespace

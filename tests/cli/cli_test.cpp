@@ -30,6 +30,19 @@ TEST(LumaroCli, CamerasListsEveryPathThenTheCount) {
   EXPECT_EQ(none.out, "cameras=0\n");
 }
 
+// The manual page is made from these two texts.
+TEST(LumaroCli, VersionAndHelpGoToStandardOutput) {
+  Result version = cli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "lumaro-cli " LUMARO_VERSION "\n");
+  Result help = cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: lumaro-cli COMMAND [ARGUMENTS]\n", 0), 0u) << help.out;
+  for (const char* line : {"\n  cameras   ", "\n  stream PATH [--seconds S] [--stitched]\n", "\n  --version   "})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  EXPECT_EQ(cli({}).out, "") << "without a command the usage goes to standard error";
+}
+
 TEST(LumaroCli, StreamEndsWithItsSummaryLine) {
   Result r = cli({"stream", kPath, "--seconds", "2"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -24,6 +24,7 @@
 #include "core/usb/usb_access.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/core/record/record_fixtures.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -32,16 +33,46 @@ CliResult cli(const std::vector<std::string>& args) { return runCli(LUMARO_CLI, 
 
 const char kPath[] = "vexa5u3mt9v022:SIM0001";
 
-// Records `seconds` with lumaro-cli; returns the take's UID text.
+// Records `seconds` with lumaro-cli; returns the take's UID text. Every
+// capture between the take's first and last frame is in it or counted as
+// missing.
 std::string recordWithCli(const std::string& name, const std::string& seconds) {
   CliResult r = cli({"record", kPath, "--seconds", seconds, "--take", name});
   EXPECT_EQ(r.status, 0) << r.err;
   std::smatch m;
-  const std::regex summary("^take=([0-9a-f]{32}) name=" + name + R"( frames=(\d+) dropped=0 bytes=(\d+)\n$)");
+  const std::regex summary("^take=([0-9a-f]{32}) name=" + name +
+                           R"( frames=(\d+) dropped=0 missing=(\d+) bytes=(\d+)\n$)");
   EXPECT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
-  if (m.size() < 4) return std::string();
-  EXPECT_GT(std::stol(m[2]), 0);
-  EXPECT_EQ(std::stol(m[3]), std::stol(m[2]) * 3360 * 460);  // stitched GRAY8 panoramas
+  if (m.size() < 5) return std::string();
+  const long frames = std::stol(m[2]), missing = std::stol(m[3]);
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(std::stol(m[4]), frames * 3360 * 460);  // stitched GRAY8 panoramas
+
+  std::unique_ptr<ImageRecordOps> reader;
+  std::string rec;
+  for (const auto& e : std::filesystem::directory_iterator(recordingsDir())) {
+    if (e.path().extension() != ".rec") continue;
+    auto candidate = openTrackReader(e.path().string());
+    if (candidate && candidate->info().take_uid.toString() == m[1].str()) {
+      reader = std::move(candidate);
+      rec = e.path().string();
+    }
+  }
+  EXPECT_TRUE(reader) << "the take's track file";
+  if (!reader) return m[1];
+  const std::vector<std::int64_t> indices = trackIndices(rec);
+  ImageFrame key, first, last;
+  key.timestamp = indices.front();
+  EXPECT_TRUE(reader->readAtOrEarlier(key, first));
+  key.timestamp = indices.back();
+  EXPECT_TRUE(reader->readAtOrEarlier(key, last));
+  EXPECT_EQ(long(indices.size()), frames);
+  EXPECT_EQ(frames + missing, long(last.index) - first.index + 1) << "every capture held or counted";
+  // Capture times follow the camera's frame counter: a busy machine makes
+  // the simulated camera deliver fewer captures per second, never more.
+  const double span = double(last.timestamp - first.timestamp) / 1e9;
+  EXPECT_GT(span, 0);
+  EXPECT_LE(span, std::stod(seconds) + 0.5);
   return m[1];
 }
 
@@ -117,11 +148,11 @@ TEST(RecordCommands, CameraTakeReadsBackByteForByte) {
   track->setOwner(&recorder);
   recorder.start("Byte for byte");
   const std::string fn = track->ops()->info().fn;
-  runTicksUntil([&] { return seen.size() >= 30; }, 10000);
+  runTicksUntil([&] { return seen.size() >= 30; }, kPatienceMs);
   recorder.stop();
   capture.clear();
   stream.clear();
-  ASSERT_TRUE(runTicksUntil([] { return openTrackFileCount() == 0; }, 10000));
+  ASSERT_TRUE(runTicksUntil([] { return openTrackFileCount() == 0; }, kPatienceMs));
   UsbAccess::instance().simulated().unplug("SIMREC1");
 
   auto reader = openTrackReader(fn);
@@ -130,7 +161,7 @@ TEST(RecordCommands, CameraTakeReadsBackByteForByte) {
   ASSERT_GE(indices.size(), 30u);
   for (std::int64_t index : indices) {
     Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader->readAsync(index));
-    ASSERT_TRUE(runTicksUntil([&] { return f.isReady(); }, 5000));
+    ASSERT_TRUE(runTicksUntil([&] { return f.isReady(); }, kPatienceMs));
     ASSERT_EQ(seen.count(index), 1u) << index;
     Image want = seen[index];
     Image got = f.value().image;
@@ -154,7 +185,7 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
   PlaybackImpl playback(makeValueFuture<UID>(UID::parse(take)));
   auto map = std::make_shared<PlaybackTrackMapImpl>("imagef", "images");
   playback.addMap(map);
-  ASSERT_TRUE(runTicksUntil([&] { return map->size() == 1 && !trackCatalogueImpl()->enumerating(); }, 5000));
+  ASSERT_TRUE(runTicksUntil([&] { return map->size() == 1 && !trackCatalogueImpl()->enumerating(); }, kPatienceMs));
   const std::vector<std::int64_t> indices = trackIndices(trackCatalogueImpl()->tracks()[0].fn);
   Future_<ImageFrame> shown = Future_<ImageFrame>::cast(map->frames().value()[0].second);
 
@@ -171,10 +202,10 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
     for (int step = 1; step <= 8 && std::uint64_t(step) * 100000 * std::uint64_t(speed) <= duration; ++step) {
       now += 100000;
       const std::uint64_t position = std::uint64_t(step) * 100000 * std::uint64_t(speed);
-      ASSERT_TRUE(runTicksUntil([&] { return playback.position().value() == position; }, 5000));
+      ASSERT_TRUE(runTicksUntil([&] { return playback.position().value() == position; }, kPatienceMs));
       const std::int64_t at = std::int64_t(playback.base() + position);
       const std::int64_t expected = *(std::upper_bound(indices.begin(), indices.end(), at) - 1);
-      ASSERT_TRUE(runTicksUntil([&] { return shown.value().timestamp == expected; }, 5000)) << step;
+      ASSERT_TRUE(runTicksUntil([&] { return shown.value().timestamp == expected; }, kPatienceMs)) << step;
       EXPECT_GE(shown.value().timestamp, last);
       last = shown.value().timestamp;
     }

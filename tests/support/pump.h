@@ -4,5 +4,13 @@
 
 #include <functional>
 
-bool tickUntil(const std::function<bool()>& cond, int timeoutMs = 5000, int stepMs = 5);
+// The bound of a wait for something that is sure to happen: generous,
+// because a loaded machine (parallel builds, sanitizers) can take seconds
+// where an idle one takes milliseconds. A passing test never waits it out,
+// so there is no gain in a shorter one; pass a bound only when the wait is
+// meant to end without the condition.
+constexpr int kPatienceMs = 30000;
+
+bool tickUntil(const std::function<bool()>& cond, int timeoutMs = kPatienceMs, int stepMs = 5);
+// Runs the step for `ms`: only for showing that something does NOT happen.
 void tickFor(int ms, int stepMs = 5);

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include "core/async/main_tick.h"
 
@@ -21,3 +23,10 @@ bool pumpUntil(const std::function<bool()>& cond, int timeoutMs, int stepMs) {
 void pumpFor(int ms, int stepMs) {
   pumpUntil([] { return false; }, ms, stepMs);
 }
+
+bool showExposed(QWidget& w) {
+  w.show();
+  return waitExposed(w);
+}
+
+bool waitExposed(QWidget& w) { return QTest::qWaitForWindowExposed(&w, kPatienceMs); }

@@ -13,6 +13,7 @@
 // (getrusage ru_maxrss, which only grows).
 //
 //   bench_export [--frames N] [--width W] [--height H] [--tick-ms T] [--rounds R] [--dir D]
+//                [--formats PNG,JPG]
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -51,6 +52,7 @@ struct Options {
   int tickMs = 10;
   int rounds = 3;
   std::string dir;
+  std::vector<std::string> formats{"PNG", "JPG"};
 };
 
 Options parse(int argc, char** argv) {
@@ -62,6 +64,16 @@ Options parse(int argc, char** argv) {
   o.tickMs = args.integer("--tick-ms", o.tickMs);
   o.rounds = args.integer("--rounds", o.rounds);
   o.dir = args.text("--dir", o.dir);
+  const std::string formats = args.text("--formats", "");
+  if (!formats.empty()) {
+    o.formats.clear();
+    std::size_t from = 0;
+    while (from <= formats.size()) {
+      const std::size_t comma = std::min(formats.find(',', from), formats.size());
+      o.formats.push_back(formats.substr(from, comma - from));
+      from = comma + 1;
+    }
+  }
   return o;
 }
 
@@ -180,6 +192,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_export: --frames, --width, --height, --tick-ms and --rounds must be positive\n");
     return 1;
   }
+  for (const std::string& format : o.formats) {
+    if (format != "PNG" && format != "JPG") {
+      std::fprintf(stderr, "bench_export: --formats lists PNG and JPG, separated by commas\n");
+      return 1;
+    }
+  }
   std::string dir = o.dir;
   if (dir.empty()) {
     char templ[] = "/tmp/lumaro-export-bench-XXXXXX";
@@ -196,7 +214,7 @@ int main(int argc, char** argv) {
 
   // Rounds alternate the two, so that load from elsewhere on a shared
   // machine hits both alike; the best round of each is compared.
-  for (const std::string format : {"PNG", "JPG"}) {
+  for (const std::string& format : o.formats) {
     const std::string ext = format == "PNG" ? ".png" : ".jpg";
     double bestReference = 0, bestPipeline = 0, bestEfficiency = 0;
     for (int round = 1; round <= o.rounds; ++round) {

@@ -96,13 +96,19 @@ TEST(TimerFuture, NotifiesOneStepAfterCreationThenPerPeriod) {
   int notified = 0;
   auto listener = functionFuture({t}, [&] { ++notified; }, false);
   EXPECT_EQ(notified, 0);
+  const std::uint64_t start = nowMicros();
   coreTick();  // activated and polled in the same step: lastFiring is 0
   EXPECT_EQ(notified, 1);
   coreTick();
-  EXPECT_EQ(notified, 1);
+  // Only a machine that ran the two steps within the period can tell "not
+  // yet"; a loaded one may legitimately have reached the next firing.
+  if (nowMicros() - start < 50000) {
+    EXPECT_EQ(notified, 1);
+  }
+  const int seen = notified;
   sleepMs(60);
   coreTick();
-  EXPECT_EQ(notified, 2);
+  EXPECT_EQ(notified, seen + 1);
   const std::uint64_t before = nowMicros();
   EXPECT_GE(t.value(), before);  // a read yields the time of the read
 }

@@ -5,6 +5,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/function_future.h"
+#include "core/camera/image_sensor_controls_vexa5u3mt9v022.h"
 #include "core/camera/pano_blending_switch.h"
 #include "core/device/device_init.h"
 #include "core/device/device_properties.h"
@@ -63,6 +64,19 @@ class ControlsTest : public CameraTest {
     return functionFuture({programs.front()}, [&runs] { ++runs; }, false);
   }
 
+  // Waits until the last change has had its refresh and every tagged read
+  // is back, so that counting starts on a quiet device.
+  bool waitQuiet() {
+    auto* vexa = dynamic_cast<ImageSensorControls_vexa5u3mt9v022*>(controls_.get());
+    EXPECT_TRUE(vexa);
+    return vexa && tickUntil([&] {
+      if (vexa->refreshPending()) return false;
+      for (RegisterProgramResponseFutureImpl* p : liveRegisterPrograms())
+        if (p->device() == device() && !p->tag().empty() && !p->isReady()) return false;
+      return true;
+    });
+  }
+
   std::shared_ptr<ImageSensorControlsImpl> controls_;
 };
 
@@ -93,7 +107,7 @@ TEST_F(ControlsTest, GainKeepsTheRegisterBitsAboveItsField) {
   controls_->setGain(100);
   EXPECT_TRUE(waitSensorRegister(kGain, 0x80 | 64));
   // Half a second after the change the getter follows.
-  EXPECT_TRUE(tickUntil([&] { return gain.value() == 64; }, 3000));
+  EXPECT_TRUE(tickUntil([&] { return gain.value() == 64; }));
 }
 
 TEST_F(ControlsTest, TenExposureWritesInOneTickRunAtMostTwoPrograms) {
@@ -131,7 +145,7 @@ TEST_F(ControlsTest, AutomaticModesAreMaskedWritesOfTheirOwnBits) {
     EXPECT_TRUE(tickUntil([&] {
       return exposureAuto.isReady() && gainAuto.isReady() && exposureAuto.value() == bool(s.reg & 1) &&
              gainAuto.value() == bool(s.reg & 2);
-    }, 3000));
+    }));
   }
 }
 
@@ -142,8 +156,7 @@ TEST_F(ControlsTest, TaggedReadsRunAgainHalfASecondAfterTheLastChangeOnly) {
   auto gainAuto = controls_->gainAuto();
   ASSERT_TRUE(tickUntil([&] { return exposure.isReady() && gain.isReady() && exposureAuto.isReady() &&
                                      gainAuto.isReady(); }));
-  // The automatic-mode writes of SetUp have had their refresh by now.
-  tickFor(1100);
+  ASSERT_TRUE(waitQuiet()) << "the automatic-mode writes of SetUp get their refresh";
   int runs[4] = {0, 0, 0, 0};
   FutureHandle counters[4] = {countRuns("exposure", runs[0]), countRuns("gain", runs[1]),
                               countRuns("auto_exposure", runs[2]), countRuns("auto_gain", runs[3])};
@@ -152,7 +165,7 @@ TEST_F(ControlsTest, TaggedReadsRunAgainHalfASecondAfterTheLastChangeOnly) {
 
   controls_->setExposure(300);
   const std::uint64_t changed = nowMicros();
-  ASSERT_TRUE(tickUntil([&] { return std::all_of(runs, runs + 4, [](int r) { return r > 0; }); }, 3000));
+  ASSERT_TRUE(tickUntil([&] { return std::all_of(runs, runs + 4, [](int r) { return r > 0; }); }));
   EXPECT_GE(nowMicros() - changed, 500000u);
   EXPECT_EQ(exposure.value(), 300);
   tickFor(1100);
@@ -193,20 +206,20 @@ TEST_F(PropertiesTest, SettingExposureWritesTheSensorsAndGainReadsBackClamped) {
   const int before = readBack.value();
   s.find("exposure")->intValue.set(222);
   EXPECT_TRUE(waitSensorRegister(kExposure, 222));
-  EXPECT_TRUE(tickUntil([&] { return readBack.value() == 222; }, 3000));
+  EXPECT_TRUE(tickUntil([&] { return readBack.value() == 222; }));
   std::cout << "\"exposure\" property set to 222: sensor register 0x0B of sensors 0..4 = " << sensorRegister(kExposure)
             << ", exposure read back " << before << " before the refresh, " << readBack.value() << " after" << std::endl;
 
   s.find("gain")->intValue.set(100);
   EXPECT_TRUE(waitSensorRegister(kGain, 64));
-  EXPECT_TRUE(tickUntil([&] { return s.find("gain")->intValue.value() == 64; }, 3000));
+  EXPECT_TRUE(tickUntil([&] { return s.find("gain")->intValue.value() == 64; }));
 }
 
 TEST_F(PropertiesTest, ValuesTheCameraReportsAreNotWrittenBack) {
   auto set = iface<DevicePropertiesImpl>()->properties();
   const DevicePropertySet& s = set.value();
   ASSERT_TRUE(tickUntil([&] { return s.find("exposure")->intValue.isReady(); }));
-  tickFor(1100);
+  ASSERT_TRUE(waitQuiet());
   int runs = 0;
   FutureHandle counter = countRuns("exposure", runs);
   // A dark exposure with the automatic loop on: the loop moves the register
@@ -214,7 +227,7 @@ TEST_F(PropertiesTest, ValuesTheCameraReportsAreNotWrittenBack) {
   s.find("exposure")->intValue.set(20);
   s.find("exposure_auto")->flagValue.set(true);
   ASSERT_TRUE(waitSensorRegister(kAuto, 1));
-  ASSERT_TRUE(tickUntil([&] { return runs == 1; }, 3000));
+  ASSERT_TRUE(tickUntil([&] { return runs == 1; }));
   ASSERT_TRUE(tickUntil([&] { return sensorRegister(kExposure) > 20; }));
   tickFor(1600);
   EXPECT_EQ(runs, 1) << "a reported value was written back and refreshed again";

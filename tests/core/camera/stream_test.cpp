@@ -10,6 +10,7 @@
 #include "core/device/image_sensor_controls.h"
 #include "core/device/image_stream.h"
 #include "core/device/pano_calib.h"
+#include "core/fx3/fx3_scan.h"
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
 #include "tests/core/camera/camera_fixture.h"
@@ -138,7 +139,7 @@ class StreamTest : public CameraTest {
       lastIndex = stream.value().index;
       m = measure(stream.value(), scene, camera_->geometry(), expected);
       return good(m);
-    }, 8000);
+    });
     return m;
   }
 };
@@ -252,7 +253,13 @@ TEST_F(StreamTest, SwitchesToTheNewDeviceAfterReplug) {
 
   auto& sim = UsbAccess::instance().simulated();
   ASSERT_TRUE(sim.unplug(camera_->serial()));
-  tickFor(300);
+  // The driver must have seen the camera go: a scan that finds it already
+  // back keeps the listed (now dead) device.
+  ASSERT_TRUE(tickUntil([&] {
+    const auto& list = fx3DeviceList();
+    return std::none_of(list.begin(), list.end(),
+                        [&](const FX3DeviceRecord& r) { return r.serial == camera_->serial(); });
+  }));
   sim.plug(camera_->serial());
   // The screen asks for its path again; the open finds the camera back.
   pathFuture_.impl()->forceValue(path());

@@ -115,14 +115,15 @@ TEST(ImageExport, FilesAreWrittenInTheOrderTheFramesCameIn) {
   EXPECT_TRUE(std::filesystem::exists(second));
 }
 
-TEST(ImageExport, BusyAboveNineQueuedFrames) {
+TEST(ImageExport, BusyAboveFourQueuedFramesPerEncodingThread) {
   auto target = std::make_shared<RecordExportTarget>(testHome() + "/out");
   ImageExport png("PNG", -1, target);
   EXPECT_TRUE(png.idle());
-  for (int i = 0; i < 9; ++i) png.exportFrame(labRun(), "sim", UID(), 0, i, noise(GRAY8, 64, 64));
+  const int limit = 4 * ImageExportPool::kThreads;
+  for (int i = 0; i < limit - 1; ++i) png.exportFrame(labRun(), "sim", UID(), 0, i, noise(GRAY8, 64, 64));
   EXPECT_FALSE(png.busy());
   EXPECT_FALSE(png.idle());
-  png.exportFrame(labRun(), "sim", UID(), 0, 9, noise(GRAY8, 64, 64));
+  png.exportFrame(labRun(), "sim", UID(), 0, limit - 1, noise(GRAY8, 64, 64));
   EXPECT_TRUE(png.busy());
   ASSERT_TRUE(tickUntil([&] { return png.idle(); }));
   EXPECT_FALSE(png.busy());
@@ -141,7 +142,7 @@ TEST(ImageExport, DroppedJobsAreCancelled) {
       ImageExport png("PNG", -1, target);
       for (int i = 0; i < 6; ++i) png.exportFrame(labRun(), "sim", UID(), 0, i, noise(GRAY8, 400, 300));
     }
-    ASSERT_TRUE(tickUntil([&] { return countOf(err.text(), "IMAGE CANCEL\n") >= 6; }, 30000)) << err.text();
+    ASSERT_TRUE(tickUntil([&] { return countOf(err.text(), "IMAGE CANCEL\n") >= 6; })) << err.text();
     tickFor(100);
     EXPECT_EQ(countOf(err.text(), "IMAGE CANCEL\n"), 6u);
   }

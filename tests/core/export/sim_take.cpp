@@ -39,7 +39,7 @@ SimTake recordSimTake(const std::string& takeName, int count) {
     track->setOwner(&recorder);
     recorder.start(takeName);
     if (track->ops()) take.track = track->ops()->info();
-    EXPECT_TRUE(tickUntil([&] { return int(take.frames.size()) >= count; }, 20000)) << "frames from " << path;
+    EXPECT_TRUE(tickUntil([&] { return int(take.frames.size()) >= count; })) << "frames from " << path;
     recorder.stop();
     capture.clear();
     EXPECT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));

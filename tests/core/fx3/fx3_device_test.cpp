@@ -146,7 +146,7 @@ TEST_F(FX3Device, FirmwareImageIsErasedWrittenAndBootedInto) {
   const std::vector<std::uint8_t> image = simFirmwareImage({2, 3, 4}, 70000);
   FirmwareTargets job;
   job.start(device, image);
-  ASSERT_TRUE(tickUntil([&] { return job.statusIs(3); }, 20000));
+  ASSERT_TRUE(tickUntil([&] { return job.statusIs(3); }));
   EXPECT_EQ(job.message.value(), "Successfully programmed firmware.");
 
   // 35 chunks of 2048 bytes (70144 after rounding up to pages), with the

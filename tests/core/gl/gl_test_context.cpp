@@ -2,7 +2,9 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "core/gl/gl_hooks.h"
 
@@ -39,6 +41,10 @@ void destroyContext(OffscreenContext* c) {
 // The context the hooks acquire without a thread context. Main thread.
 OffscreenContext* mainContext = nullptr;
 
+std::mutex gateMutex;  // guards held
+std::condition_variable gateOpened;
+bool held = false;
+
 }  // namespace
 
 bool ensureTestGLContext() {
@@ -49,6 +55,10 @@ bool ensureTestGLContext() {
     if (!mainContext) return false;
     GLHooks hooks;
     hooks.acquire = [](GLContextHandle h) {
+      if (h) {
+        std::unique_lock<std::mutex> lock(gateMutex);
+        gateOpened.wait(lock, [] { return !held; });
+      }
       auto* c = h ? static_cast<OffscreenContext*>(h) : mainContext;
       if (!c || QOpenGLContext::currentContext() == c->context) return false;
       return c->context->makeCurrent(c->surface);
@@ -74,6 +84,14 @@ bool replaceTestGLContext() {
   mainContext = makeContext(nullptr);
   GLScope scope;
   return scope.ready();
+}
+
+void holdThreadGLContexts(bool hold) {
+  {
+    std::lock_guard<std::mutex> lock(gateMutex);
+    held = hold;
+  }
+  gateOpened.notify_all();
 }
 
 Image readBack(const GLTextureImageRef& texture) {

@@ -18,6 +18,11 @@ bool ensureTestGLContext();
 // unused. False when no new context can be made.
 bool replaceTestGLContext();
 
+// While held, GL scopes on threads with a context of their own (the
+// texture download thread) wait at their entry; releasing lets them go on.
+// A way to keep a download from finishing while a test looks.
+void holdThreadGLContexts(bool hold);
+
 // The texture's pixels, read back through the "gltex" -> "local" converter.
 Image readBack(const GLTextureImageRef& texture);
 

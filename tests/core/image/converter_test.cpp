@@ -169,7 +169,7 @@ TEST(ImageConverter, LookupNeedsTheExactKey) {
   EXPECT_NE(ImageConverterFactory::lookup("local", GRAY8, RGB24), nullptr);
   EXPECT_EQ(ImageConverterFactory::lookup("gltex", GRAY8, RGB24), nullptr);
   EXPECT_EQ(ImageConverterFactory::lookup("local", RGB24, GRAY8), nullptr);
-  EXPECT_EQ(ImageConverterFactory::lookup("local", GRAY8, YUV420), nullptr);  // not linked in here
+  EXPECT_EQ(ImageConverterFactory::lookup("local", RGB24, YUV420), nullptr);
 }
 
 TEST(ImageConverter, ConvertWaitsForACompletionMadeInsideSubmit) {

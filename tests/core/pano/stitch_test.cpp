@@ -323,7 +323,7 @@ TEST(Stitch, UnusableFramesAreSkippedWithOneLineASecond) {
   const std::string first = err.text();
   ASSERT_FALSE(first.empty());
   // The next line comes once a second has passed.
-  EXPECT_TRUE(tickUntil([&] { filter.process(frame, out); return err.text().size() == 2 * first.size(); }, 4000));
+  EXPECT_TRUE(tickUntil([&] { filter.process(frame, out); return err.text().size() == 2 * first.size(); }));
 }
 
 TEST(Stitch, FollowsItsInputFutures) {

@@ -141,3 +141,63 @@ TEST(AsyncFileIO, OrderCancelAndNestedDelivery) {
   EXPECT_EQ(nested, 1);
   EXPECT_EQ(::lseek(a.fd, 0, SEEK_END), std::int64_t(big.size() + small.size()));
 }
+
+// Reads queued back to back on one file (frames in order) are read in one
+// go: each client still gets exactly its own bytes and the count a single
+// read gives. A cancelled request splits the run and is never completed; a
+// run the file ends inside is read request by request, the last one short.
+TEST(AsyncFileIO, ReadsThatFollowEachOtherOnDisk) {
+  const int block = 16384;
+  const std::vector<int> lengths = {40000, 16384, 100, 40000, 40000};
+  Fd f(testHome() + "/run.aux0", O_DIRECT);
+  ASSERT_GE(f.fd, 0);
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::uint64_t offset = block;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    offsets.push_back(offset);
+    frames.push_back(pattern(std::size_t(lengths[i]), int(i) + 7));
+    PlaneBlock src(allocatePlane(std::size_t(lengths[i])));
+    std::memcpy(src.get(), frames[i].data(), frames[i].size());
+    Done w;
+    writeAndWait(f.fd, offset, src.get(), lengths[i], block, w);
+    ASSERT_TRUE(w.success);
+    offset += std::uint64_t((lengths[i] + block - 1) / block * block);
+  }
+  // One more read right after the last frame, past the end of the file.
+  offsets.push_back(offset);
+  std::vector<int> wanted = lengths;
+  wanted.push_back(40000);
+
+  std::vector<PlaneBlock> buffers;
+  std::vector<Done> done(wanted.size());
+  std::vector<int> order;
+  AsyncFileIO::instance().hold(true);
+  std::vector<int> ids;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    buffers.emplace_back(allocatePlane(std::size_t(wanted[i])));
+    std::memset(buffers.back().get(), 0xAB, std::size_t(wanted[i]));
+    ids.push_back(submitRead(f.fd, offsets[i], buffers.back().get(), wanted[i], block,
+                             [&done, &order, i](int, bool ok, int n) {
+                               ++done[i].calls;
+                               done[i].success = ok;
+                               done[i].transferred = n;
+                               order.push_back(int(i));
+                             }));
+  }
+  AsyncFileIO::instance().cancel(f.fd, ids[2]);
+  AsyncFileIO::instance().hold(false);
+  ASSERT_TRUE(tickUntil([&] { return order.size() >= wanted.size() - 1; }));
+  tickFor(50);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 3, 4, 5}));
+  EXPECT_EQ(done[2].calls, 0);
+  for (std::size_t i : {0, 1, 3, 4}) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(done[i].success);
+    EXPECT_EQ(done[i].transferred, (lengths[i] + block - 1) / block * block);
+    EXPECT_EQ(std::memcmp(buffers[i].get(), frames[i].data(), frames[i].size()), 0);
+  }
+  EXPECT_TRUE(done[5].success);
+  EXPECT_EQ(done[5].transferred, 0);
+  EXPECT_EQ(buffers[5].get()[0], 0xAB) << "a read past the end leaves the buffer as it was";
+}

@@ -35,7 +35,7 @@ TEST(KilledRecorder, TakeSurvivesWithEveryWrittenFrame) {
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
       if (e.path().extension() == ".aux0") aux = e.path().string();
     return !aux.empty() && fileSize(aux) >= 512 + 40 * frameBlock;
-  }, 30000, 20);
+  }, kPatienceMs, 20);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);

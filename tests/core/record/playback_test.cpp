@@ -53,7 +53,7 @@ class Playback : public ::testing::Test {
   // Moves the clock and lets ticks run until `cond` holds.
   bool advance(std::uint64_t micros, const std::function<bool()>& cond) {
     now += micros;
-    return tickUntil(cond, 2000);
+    return tickUntil(cond);
   }
   // Moves the clock and lets a few ticks run.
   void idle(std::uint64_t micros) {

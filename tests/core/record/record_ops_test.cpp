@@ -33,14 +33,17 @@ class ImageTrack : public ::testing::Test {
     EXPECT_TRUE(r);
     return r;
   }
-  // Runs `op`, then waits for the frame future to publish; -1 when nothing
-  // was published.
-  static std::int64_t published(ImageRecordOps& ops, const std::function<void()>& op, ImageFrame* out = nullptr) {
+  // Runs `op`, then waits for the frame future to publish (the pixels come
+  // from the file I/O thread); -1 when nothing was published. An `op` that
+  // is expected to publish nothing gets a short look only (`expectNone`):
+  // such a check can only pass more easily on a slow machine.
+  static std::int64_t published(ImageRecordOps& ops, const std::function<void()>& op, ImageFrame* out = nullptr,
+                                bool expectNone = false) {
     int count = 0;
     Future_<ImageFrame> frames = Future_<ImageFrame>::cast(ops.frameFuture());
     Future_<void> watch = functionFuture({frames}, [&] { ++count; }, false);
     op();
-    if (!tickUntil([&] { return count > 0; }, 300)) return -1;
+    if (!tickUntil([&] { return count > 0; }, expectNone ? 300 : kPatienceMs)) return -1;
     if (out) *out = frames.value();
     return frames.value().timestamp;
   }
@@ -75,7 +78,7 @@ TEST_F(ImageTrack, SeekAndStepAtTheEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImageFrame f;
-    const std::int64_t got = published(*r, [&] { c.seek ? r->seek(c.at) : r->step(c.at); }, &f);
+    const std::int64_t got = published(*r, [&] { c.seek ? r->seek(c.at) : r->step(c.at); }, &f, c.published < 0);
     EXPECT_EQ(got, c.published);
     EXPECT_EQ(r->nextIndex(), c.next);
     if (got > 0) {
@@ -172,7 +175,7 @@ TEST_F(ImageTrack, ShortPixelFileYieldsTheFrame) {
   record(3);
   const std::string aux0 = auxPath(path, 0);
   writer.reset();
-  tickFor(20);
+  ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
   ASSERT_EQ(::truncate(aux0.c_str(), 512 + 16384 + 100), 0);  // frame 2 cut, frame 3 gone
   auto r = reader();
   ImageFrame f;
@@ -193,11 +196,11 @@ TEST_F(ImageTrack, ShortPixelFileYieldsTheFrame) {
 TEST_F(ImageTrack, BadRowsAreSkipped) {
   record(2);
   writer.reset();
-  tickFor(20);
+  ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
   sqliteCli(path, "update data set data = x'0102' where frame_index = 200;");
   auto r = reader();
   CerrCapture err;
-  EXPECT_EQ(published(*r, [&] { r->seek(250); }), -1);
+  EXPECT_EQ(published(*r, [&] { r->seek(250); }, nullptr, true), -1);
   EXPECT_NE(err.text().find("bad frame record: track_uid = "), std::string::npos);
   EXPECT_FALSE(r->readAsync(200));
   EXPECT_EQ(published(*r, [&] { r->seek(100); }), 100);

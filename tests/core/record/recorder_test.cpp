@@ -124,7 +124,7 @@ TEST(Recorder, StatisticsRateAndStop) {
   publishTrackStatistics(take.value(), UID::fromText("t2"), 40000000, 2, 0);
   publishTrackStatistics(UID::fromText("other take"), UID::fromText("t3"), 1, 1, 1);
   now += 10000000;
-  ASSERT_TRUE(tickUntil([&] { return stats.value().active; }, 2000));
+  ASSERT_TRUE(tickUntil([&] { return stats.value().active; }));
   const RecordStats s = stats.value();
   EXPECT_EQ(s.bytes, 100000000u);
   EXPECT_DOUBLE_EQ(s.rate, 10000000.0);
@@ -134,7 +134,7 @@ TEST(Recorder, StatisticsRateAndStop) {
   EXPECT_FALSE(stats.value().active);
   recording.set(true);
   RecordImpl::stopStatistics(take.value());
-  ASSERT_TRUE(tickUntil([&] { return !stats.value().active; }, 2000));
+  ASSERT_TRUE(tickUntil([&] { return !stats.value().active; }));
   setRecordClock(nullptr);
 }
 

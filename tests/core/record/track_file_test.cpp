@@ -33,7 +33,7 @@ std::string recordAndClose(const RecordTrackInfo& info, int frames) {
   const std::string path = ops->info().fn;
   EXPECT_TRUE(tickUntil([&] { return ops->pendingWrites() == 0; }));
   ops.reset();
-  tickFor(20);
+  EXPECT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
   return path;
 }
 

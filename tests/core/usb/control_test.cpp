@@ -8,6 +8,7 @@
 
 #include "core/usb/camera_protocol.h"
 #include "tests/core/usb/usb_test_support.h"
+#include "tests/support/pump.h"
 
 using namespace camproto;
 
@@ -216,7 +217,7 @@ TEST_F(ControlTest, RebootComesBackWithTheVersionJustProgrammed) {
   std::uint32_t v;
   EXPECT_FALSE(readRegister(*device_, kRegVersionMajor, v)) << "the old handle is dead";
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   while (!camera_->plugged() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(camera_->plugged());

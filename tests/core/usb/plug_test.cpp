@@ -6,6 +6,7 @@
 
 #include "core/usb/camera_protocol.h"
 #include "tests/core/usb/usb_test_support.h"
+#include "tests/support/pump.h"
 
 using namespace camproto;
 
@@ -25,7 +26,7 @@ class PlugTest : public SimCameraTest {
 };
 
 bool waitFor(const std::function<bool()>& cond) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   while (!cond()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

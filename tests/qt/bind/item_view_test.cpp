@@ -10,6 +10,7 @@
 #include "core/async/uid.h"
 #include "core/async/value_future.h"
 #include "qt/bind/uibind_item_view.h"
+#include "tests/support/qt_pump.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ TEST_F(ItemViewBinding, ListRowsAndSelectionFollowBothWays) {
   ASSERT_EQ(view.selectionModel()->selectedRows().size(), 1);
   EXPECT_EQ(view.selectionModel()->selectedRows()[0].row(), 1);
 
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(showExposed(view));
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(2, 0)).center());
   EXPECT_EQ(selection.value(), UIDs{c});
 

@@ -1,11 +1,12 @@
 // Popup placement: under the button, kept inside the screen's available area.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QTest>
 
 #include "qt/bind/popup_placement.h"
+#include "tests/support/qt_pump.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ TEST(PopupPlacement, ForAWidgetUsesItsGlobalPositionAndItsScreen) {
   button->setGeometry(5, 5, 60, 30);
   const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
   window.move(available.right() - 100, available.bottom() - 60);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(showExposed(window));
   const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
   const QSize size(300, 200);
   EXPECT_EQ(popupPositionBelow(button, size), popupPositionBelow(global, size, available));

@@ -21,6 +21,7 @@
 #include "qt/settings/scalar_storage_delegate.h"
 #include "qt/settings/storage_stack.h"
 #include "tests/qt/bind/counting_handler.h"
+#include "tests/support/qt_pump.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ TEST_F(CheckBoxBinding, ClickReachesFutureAndDelegatesOnceCodeOnlyTheBox) {
   auto enabled = makeValueFuture<bool>(true);
   new UIBindBoolCheckBox(&box, value, enabled, {storageDelegate<bool>("exposure_auto"), storageDelegate<int>("x")});
 
-  box.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  ASSERT_TRUE(showExposed(box));
   QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
   EXPECT_TRUE(value.value());
   EXPECT_EQ(handler->stores, Stores{"exposure_auto=true"});

@@ -13,6 +13,7 @@
 #include "qt/canvas/complex_image_render.h"
 #include "qt/canvas/std_2d_navigation.h"
 #include "tests/support/qt_pump.h"
+#include "tests/support/widget_input.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ class CanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {
     canvas.resize(400, 300);
-    canvas.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(showExposed(canvas));
   }
 
   // Paints now and reads the frame back.
@@ -142,10 +142,8 @@ TEST_F(CanvasTest, InputReachesEveryDelegateWithCodesAndModifiers) {
   EXPECT_TRUE(log.empty()) << "other buttons are ignored";
 
   log.clear();
-  QTest::mouseMove(&canvas, QPoint(30, 40));
-  pumpUntil([&] { return !log.empty(); }, 1000);
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), "b2 mouse 1 30 40 0");
+  sendMouseMove(&canvas, QPoint(30, 40));
+  EXPECT_EQ(log, (std::vector<std::string>{"a3 mouse 1 30 40 0", "a2 mouse 1 30 40 0", "b2 mouse 1 30 40 0"}));
 
   log.clear();
   QWheelEvent wheel(QPointF(5, 6), canvas.mapToGlobal(QPoint(5, 6)), QPoint(), QPoint(0, -120), Qt::NoButton,
@@ -186,8 +184,7 @@ TEST(CanvasRender, WidePanoramaIsABandAcrossTheFullWidthWithSquareTexels) {
   EXPECT_NEAR(ComplexImageRenderImpl::verticalScale(3360, 475, 1000, 600), 0.2356, 0.0001);
   Canvas3D canvas;
   canvas.resize(1000, 600);
-  canvas.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+  ASSERT_TRUE(showExposed(canvas));
   const int view = canvas.addView();
   canvas.setViewport(view, 0, 0, 1, 1);
   canvas.addNavigator(view);
@@ -245,8 +242,7 @@ TEST_F(CanvasTest, NavigatorWindowFillsTheView) {
   // A rubber band in progress is drawn in green.
   nav->setWindow(SceneWindow{});
   QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-  QTest::mouseMove(&canvas, QPoint(200, 200));
-  pumpFor(50);
+  sendMouseMove(&canvas, QPoint(200, 200), Qt::LeftButton);
   frame = render();
   EXPECT_EQ(frame.pixel(150, 100), qRgb(0, 255, 0));
   // (120, 120) lies in the red quarter whether or not the window has finished
@@ -254,8 +250,9 @@ TEST_F(CanvasTest, NavigatorWindowFillsTheView) {
   EXPECT_EQ(frame.pixel(120, 120), qRgb(255, 0, 0)) << "inside the band the picture shows";
 }
 
-// A worker without a context reads a texture back through a thread context
-// that the canvas's hooks make for it, sharing the canvas's textures.
+// A worker without a context reads a texture back: the download thread
+// reads it in a thread context that the canvas's hooks make, sharing the
+// canvas's textures, and the main thread's poll hands the pixels over.
 TEST_F(CanvasTest, WorkerThreadReadsTexturesThroughAThreadContext) {
   GLTextureImageRef texture = solidTexture(5, 3, qRgb(10, 20, 30));
   Image image = texture->toImage();
@@ -265,7 +262,8 @@ TEST_F(CanvasTest, WorkerThreadReadsTexturesThroughAThreadContext) {
     if (image.local()) pixel.assign(image.plane(0), image.plane(0) + 3);
     done = true;
   });
-  // The thread context's surface is made on this (GUI) thread: keep it going.
+  // The thread context's surface is made on this (GUI) thread, and the poll
+  // runs here: keep it going.
   EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
   worker.join();
   EXPECT_EQ(pixel, (std::vector<int>{10, 20, 30}));
@@ -280,8 +278,7 @@ TEST_F(CanvasTest, CanvasInstallsTheGLHooksAndPaintingMovesItLast) {
   }
   Canvas3D second;
   second.resize(100, 100);
-  second.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+  ASSERT_TRUE(showExposed(second));
   render();
   EXPECT_EQ(Canvas3D::canvases().back(), &canvas);
   second.updateGL();

@@ -137,8 +137,7 @@ class BayerPopupTest : public ::testing::Test {
 TEST_F(BayerPopupTest, ButtonFollowsTheColourFutureAndOpensOnePanelBelowItself) {
   auto* bind = new UIBindPopupBayerControls(button, colour);
   window.move(100, 100);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(showExposed(window));
   EXPECT_FALSE(button->isEnabled());
   colour.set(true);
   EXPECT_TRUE(button->isEnabled());
@@ -163,8 +162,7 @@ TEST_F(BayerPopupTest, PanelNearTheRightScreenEdgeStaysInside) {
   colour.set(true);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   window.move(screen.right() - 100, 100);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(showExposed(window));
   ASSERT_GT(button->mapToGlobal(QPoint(0, 0)).x() + 200, screen.right()) << "the button sits near the edge";
   QTest::mouseClick(button, Qt::LeftButton);
   QWidget* panel = bind->panel();

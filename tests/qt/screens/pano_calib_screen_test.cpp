@@ -10,6 +10,7 @@
 #include "core/camera/pano_blending_switch.h"
 #include "core/usb/sim/sim_camera.h"
 #include "qt/canvas/canvas3d.h"
+#include "qt/record/recording_list_widget.h"
 #include "qt/sensor_controls/device_properties_widget.h"
 #include "tests/qt/screens/pano_screen_fixture.h"
 #include "tests/support/qt_pump.h"
@@ -24,7 +25,7 @@ TEST_F(PanoScreenTest, FormHasItsTitleTextsAndToolbar) {
   EXPECT_EQ(screen_->title(), "Panorama Display");
   EXPECT_EQ(window_->windowTitle(), "Ardix Lumaro - Panorama Display");
   EXPECT_TRUE(child<QPushButton>("back_button")->isHidden());
-  EXPECT_EQ(child<QLabel>("record_info_label")->text(), ".......");
+  EXPECT_TRUE(child<QLabel>("record_info_label")->isHidden()) << "the status line shows only while recording";
   EXPECT_EQ(child<QPushButton>("bayer_ctrls_button")->shortcut(), QKeySequence("Ctrl+S, Ctrl+S, Ctrl+Shift+S"));
   for (const char* name : {"record_button", "recordlist_button", "bayer_ctrls_button", "controls_button"}) {
     auto* button = child<QPushButton>(name);
@@ -39,16 +40,25 @@ TEST_F(PanoScreenTest, WithoutACameraTheScreenSaysSoAndOffersNoControls) {
   start();
   auto* list = child<QComboBox>("device_list");
   ASSERT_TRUE(pumpUntil([&] { return list->count() == 1 && list->itemText(0) == "No Devices Found"; }));
-  pumpFor(200);
   auto* label = child<QLabel>("no_camera_label");
-  EXPECT_TRUE(label->isVisible());
+  EXPECT_TRUE(pumpUntil([&] { return label->isVisible(); }));
   EXPECT_EQ(label->text(), "No camera is connected.");
   EXPECT_EQ(label->parentWidget(), static_cast<QWidget*>(canvas())) << "laid over the canvas";
   EXPECT_FALSE(child<QPushButton>("record_button")->isEnabled());
   EXPECT_FALSE(child<QPushButton>("controls_button")->isEnabled());
   EXPECT_FALSE(child<QPushButton>("bayer_ctrls_button")->isEnabled());
-  EXPECT_TRUE(child<QPushButton>("recordlist_button")->isEnabled());
   EXPECT_EQ(pictureStats(grab()).lit, 0) << "the canvas shows nothing";
+
+  // The recording list opens all the same, as a popup under its button.
+  auto* listButton = child<QPushButton>("recordlist_button");
+  ASSERT_TRUE(listButton->isEnabled());
+  listButton->click();
+  auto* popup = listButton->findChild<RecordingListWidget*>();
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_TRUE(popup->windowFlags().testFlag(Qt::Popup));
+  EXPECT_TRUE(pumpUntil([&] { return popup->findChild<QLabel*>("empty_label")->isVisible(); }));
+  popup->close();
 }
 
 TEST_F(PanoScreenTest, EachCameraShowsItsLivePanorama) {
@@ -81,7 +91,7 @@ TEST_F(PanoScreenTest, EachCameraShowsItsLivePanorama) {
 
     // Live: later frames change the picture.
     const int index = screen_->displayFrames().value().index;
-    ASSERT_TRUE(pumpUntil([&] { return screen_->displayFrames().value().index > index + 5; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return screen_->displayFrames().value().index > index + 5; }));
     EXPECT_GT(changedPixels(first, grab()), 0);
   }
 }
@@ -101,7 +111,7 @@ TEST_F(PanoScreenTest, AnUnpluggedCameraShowsAsGoneUntilItIsBack) {
 
   camera->plug();
   EXPECT_TRUE(waitForPicture(kMono)) << "the camera is opened again";
-  EXPECT_FALSE(label->isVisible());
+  EXPECT_TRUE(pumpUntil([&] { return !label->isVisible(); }));
 }
 
 TEST_F(PanoScreenTest, SensorControlsPopupDrivesTheCamera) {

@@ -1,7 +1,6 @@
 #include "tests/qt/screens/pano_screen_fixture.h"
 
 #include <QComboBox>
-#include <QTest>
 #include <algorithm>
 
 #include "core/camera/pano_blending_switch.h"
@@ -53,7 +52,7 @@ void PanoScreenTest::TearDown() {
   for (const std::string& serial : serials_) UsbAccess::instance().simulated().remove(serial);
   // The driver notices the unplug at its next service and closes the
   // devices; with the window gone nothing holds them.
-  EXPECT_TRUE(pumpUntil([] { return liveDevices().empty(); }, 5000)) << "a camera device outlived its screen";
+  EXPECT_TRUE(pumpUntil([] { return liveDevices().empty(); })) << "a camera device outlived its screen";
   panoBlendingSwitch().set(true);
 }
 
@@ -66,8 +65,7 @@ std::shared_ptr<SimCamera> PanoScreenTest::plug(const std::string& serial) {
 
 void PanoScreenTest::start() {
   window_ = startMainWindow();
-  window_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  ASSERT_TRUE(showExposed(*window_));
   screen_ = dynamic_cast<PanoCalibScreen*>(window_->screenContainer()->current());
   ASSERT_TRUE(screen_) << "the program opens on the live panorama screen";
 }
@@ -82,7 +80,7 @@ QImage PanoScreenTest::grab() const {
 bool PanoScreenTest::choose(const std::string& path) {
   auto* list = child<QComboBox>("device_list");
   const QString text = QString::fromStdString(path);
-  if (!pumpUntil([&] { return list->findText(text) >= 0; }, 10000)) return false;
+  if (!pumpUntil([&] { return list->findText(text) >= 0; })) return false;
   list->setCurrentIndex(list->findText(text));
   return screen_->selectedDevice().value() == path;
 }
@@ -92,5 +90,5 @@ bool PanoScreenTest::waitForPicture(const std::string& path) {
     const Future_<ImageFrame>& shown = screen_->displayFrames();
     return shown.isReady() && shown.value().source == path && !shown.value().image.empty() &&
            pictureStats(grab()).lit > 0.05;
-  }, 20000);
+  });
 }

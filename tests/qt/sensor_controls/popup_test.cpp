@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include "core/async/value_future.h"
@@ -35,8 +35,7 @@ class PopupTest : public ::testing::Test {
   void place(int fromRight) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     window_.move(available.right() - fromRight - window_.width() + 1, available.top() + 100);
-    window_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    ASSERT_TRUE(showExposed(window_));
     ASSERT_TRUE(pumpUntil([&] { return window_.geometry().right() == available.right() - fromRight; }));
     binding_ = new UIBindPopupSensorControls(button_, makeValueFuture(DeviceRef()));
   }

@@ -40,7 +40,7 @@ bool processEventsUntil(const std::function<bool()>& cond) {
   QElapsedTimer t;
   t.start();
   while (!cond()) {
-    if (t.elapsed() > 5000) return false;
+    if (t.elapsed() > kPatienceMs) return false;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
   return true;
@@ -134,7 +134,7 @@ TEST(MainWindow, HelpAboutShowsTheDialogModally) {
   QTimer::singleShot(0, [&] {
     auto* d = qobject_cast<HelpAboutDialog*>(QApplication::activeModalWidget());
     ASSERT_TRUE(d);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_TRUE(waitExposed(*d));
     title = d->windowTitle().toStdString();
     product = d->findChild<QLabel*>("product_label")->text().toStdString();
     version = d->findChild<QLabel*>("version_label")->text().toStdString();

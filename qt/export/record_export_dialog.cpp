@@ -1,0 +1,94 @@
+#include "qt/export/record_export_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <iostream>
+
+#include "core/export/exports_dir.h"
+#include "qt/export/recording_export_progress_dialog.h"
+#include "qt/settings/settings_future.h"
+#include "ui_record_export_dialog.h"
+
+namespace {
+
+const QStringList kFormats = {QStringLiteral("JPG"), QStringLiteral("PNG")};
+// Files are named by frame number whatever is chosen: it is the only naming.
+const QStringList kFilenameOptions = {QStringLiteral("Frame Number")};
+
+RecordExportDialog::DirectoryChooser& chooser() {
+  static RecordExportDialog::DirectoryChooser c;
+  return c;
+}
+
+QString chooseDirectory(QWidget* parent, const QString& title, const QString& start) {
+  if (chooser()) return chooser()(parent, title, start);
+  return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+// A stored index that names no item selects the first.
+int storedIndex(const char* key, int count) {
+  const int index = settingsFuture<int>(key, 0).value();
+  return index >= 0 && index < count ? index : 0;
+}
+
+}  // namespace
+
+RecordExportDialog::RecordExportDialog(QWidget* parent, TrackList tracks)
+    : QDialog(parent), ui_(std::make_unique<Ui_RecordExportDialog>()), tracks_(std::move(tracks)) {
+  ui_->setupUi(this);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  const std::string exports = exportsDir();
+  QDir().mkpath(QString::fromStdString(exports));
+  ui_->directory_edit->setText(QString::fromStdString(settingsFuture<std::string>(kDirectoryKey, exports).value()));
+  ui_->format_combo->addItems(kFormats);
+  ui_->format_combo->setCurrentIndex(storedIndex(kFormatKey, kFormats.size()));
+  ui_->filename_combo->addItems(kFilenameOptions);
+  ui_->filename_combo->setCurrentIndex(storedIndex(kFilenameOptionKey, kFilenameOptions.size()));
+  connect(ui_->browse_button, &QPushButton::clicked, this, &RecordExportDialog::browse);
+  connect(ui_->directory_edit, &QLineEdit::textChanged, this, &RecordExportDialog::directoryChanged);
+  directoryChanged();
+}
+
+RecordExportDialog::~RecordExportDialog() = default;
+
+std::string RecordExportDialog::directory() const { return ui_->directory_edit->text().toStdString(); }
+
+std::string RecordExportDialog::format() const { return ui_->format_combo->currentText().toStdString(); }
+
+int RecordExportDialog::filenameOption() const { return ui_->filename_combo->currentIndex(); }
+
+RecordingExportProgressDialog* RecordExportDialog::progress() const { return progress_; }
+
+void RecordExportDialog::setDirectoryChooser(DirectoryChooser c) { chooser() = std::move(c); }
+
+void RecordExportDialog::browse() {
+  const QString chosen =
+      chooseDirectory(this, QStringLiteral("Choose export base directory"), ui_->directory_edit->text());
+  if (!chosen.isEmpty()) ui_->directory_edit->setText(chosen);
+}
+
+// Without a directory the files would land in the root of the file system.
+void RecordExportDialog::directoryChanged() {
+  ui_->button_box->button(QDialogButtonBox::Ok)->setEnabled(!ui_->directory_edit->text().trimmed().isEmpty());
+}
+
+void RecordExportDialog::accept() {
+  const QString typed = ui_->directory_edit->text();
+  if (typed.trimmed().isEmpty()) return;
+  writeSetting<std::string>(kDirectoryKey, typed.toStdString());
+  writeSetting<int>(kFormatKey, ui_->format_combo->currentIndex());
+  writeSetting<int>(kFilenameOptionKey, ui_->filename_combo->currentIndex());
+  std::cerr << "Exporting tracks:" << std::endl;
+  for (const RecordTrackInfo& track : tracks_) std::cerr << track << std::endl;
+
+  // A relative directory is taken from the program's working directory, once.
+  const std::string dir = QDir::cleanPath(QFileInfo(typed).absoluteFilePath()).toStdString();
+  auto* run = new RecordingExportProgressDialog(parentWidget(), tracks_, format(), dir);
+  run->setAttribute(Qt::WA_DeleteOnClose);
+  run->open();
+  progress_ = run;
+  QDialog::accept();
+}

@@ -1,0 +1,99 @@
+#include "qt/export/recording_export_progress_dialog.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QPushButton>
+#include <algorithm>
+
+#include "core/async/timers.h"
+#include "qt/bind/uifunc.h"
+#include "ui_recording_export_progress_dialog.h"
+
+namespace {
+
+constexpr int kWatchMicros = 100000;
+
+RecordingExportProgressDialog::FolderOpener& opener() {
+  static RecordingExportProgressDialog::FolderOpener o;
+  return o;
+}
+
+QString plural(std::int64_t n, const char* one, const char* many) {
+  return QString::number(n) + QStringLiteral(" ") + QString::fromLatin1(n == 1 ? one : many);
+}
+
+}  // namespace
+
+RecordingExportProgressDialog::RecordingExportProgressDialog(QWidget* parent, TrackList tracks,
+                                                             const std::string& format, const std::string& directory)
+    : QDialog(parent), ui_(std::make_unique<Ui_RecordingExportProgressDialog>()), directory_(directory) {
+  ui_->setupUi(this);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  // There is something to show from the start, and a directory that cannot
+  // be made shows up as files that could not be written.
+  QDir().mkpath(QString::fromStdString(directory_));
+  target_ = std::make_shared<RecordExportTarget>(directory_);
+  driver_ = std::make_unique<RecordExportDriver>(std::move(tracks), format, target_);
+  watch_ = makeTimerFuture(kWatchMicros);
+  connect(ui_->cancel_button, &QPushButton::clicked, this, &RecordingExportProgressDialog::reject);
+  connect(ui_->open_folder_button, &QPushButton::clicked, this, &RecordingExportProgressDialog::openFolder);
+  view_ = uiFunc(this, {driver_->status(), driver_->progress(), driver_->total(), driver_->finished(), watch_},
+                 [this] { refresh(); });
+}
+
+RecordingExportProgressDialog::~RecordingExportProgressDialog() {
+  delete view_;
+  stop();
+}
+
+void RecordingExportProgressDialog::setFolderOpener(FolderOpener o) { opener() = std::move(o); }
+
+void RecordingExportProgressDialog::stop() {
+  if (watch_) watch_->stop();
+  // The driver first: its exporters hand nothing more to the target, whose
+  // end waits for the writes already handed to it.
+  driver_.reset();
+  target_.reset();
+}
+
+void RecordingExportProgressDialog::reject() {
+  stop();
+  QDialog::reject();
+}
+
+void RecordingExportProgressDialog::openFolder() {
+  // The directory this run writes to, which need not be the default one.
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(directory_));
+  if (opener()) opener()(url);
+  else QDesktopServices::openUrl(url);
+}
+
+void RecordingExportProgressDialog::refresh() {
+  if (!driver_ || complete_) return;
+  const bool finished = driver_->finished().value();
+  const std::int64_t total = driver_->total().isReady() ? driver_->total().value() : -1;
+  const std::int64_t done = driver_->progress().isReady() ? driver_->progress().value() : 0;
+  if (total > 0) {
+    ui_->progress_bar->setRange(0, int(std::min<std::int64_t>(total, INT32_MAX)));
+    ui_->progress_bar->setValue(int(std::min(done, total)));
+  } else if (total == 0 && finished) {
+    ui_->progress_bar->setRange(0, 1);  // nothing to export: a full bar, not a busy one
+    ui_->progress_bar->setValue(1);
+  } else {
+    ui_->progress_bar->setRange(0, 0);  // counting
+  }
+  if (!finished || target_->pendingWrites() > 0) {
+    ui_->status_label->setText(QString::fromStdString(driver_->status().value()));
+    return;
+  }
+  complete_ = true;
+  watch_->stop();
+  ui_->status_label->setText(QStringLiteral("Export complete."));
+  ui_->cancel_button->setText(QStringLiteral("Close"));
+  QString summary = plural(target_->filesWritten(), "file", "files") + QStringLiteral(" written to ") +
+                    QString::fromStdString(directory_) + QStringLiteral(".");
+  if (target_->failures() > 0)
+    summary += QStringLiteral("\n") + plural(target_->failures(), "file", "files") +
+               QStringLiteral(" could not be written (the error output says why).");
+  ui_->summary_label->setText(summary);
+}

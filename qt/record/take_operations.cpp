@@ -1,0 +1,67 @@
+#include "qt/record/take_operations.h"
+
+#include <QMessageBox>
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/record/track_list_future.h"
+#include "qt/record/playback_screen_registry.h"
+#include "qt/record/rename_take_dialog.h"
+#include "qt/screen/screen.h"
+#include "qt/screen/screen_container.h"
+#include "qt/settings/settings_future.h"
+
+namespace {
+const char kPlaybackRecordingKey[] = "playback_recording";
+
+// The name of the take in the catalogue; empty when it has no track there.
+std::string takeName(const UID& take) {
+  for (const RecordTrackInfo& t : trackCatalogueImpl()->tracks())
+    if (t.take_uid == take) return t.take_name;
+  return std::string();
+}
+}  // namespace
+
+bool renameTakeAsked(QWidget* parent, const UID& take) {
+  RenameTakeDialog dialog(parent, takeName(take));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  if (trackCatalogueImpl()->renameTake(take, dialog.name())) return true;
+  QMessageBox::critical(parent, "Take rename", "Encountered an error during take rename.");
+  return false;
+}
+
+bool deleteTakeAsked(QWidget* parent, const UID& take) {
+  if (QMessageBox::question(parent, "Confirm Delete", "Are you sure you want to delete this take?",
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return false;
+  if (trackCatalogueImpl()->deleteTake(take)) return true;
+  QMessageBox::critical(parent, "Take delete", "Encountered an error during take delete.");
+  return false;
+}
+
+bool openTakeForPlayback(const UID& take) {
+  std::vector<std::string> types;
+  for (const RecordTrackInfo& t : trackCatalogueImpl()->tracks())
+    if (t.take_uid == take && std::find(types.begin(), types.end(), t.track_type) == types.end())
+      types.push_back(t.track_type);
+  const auto screens = playbackScreensFor(types);
+  if (screens.empty()) {
+    std::cerr << "no playback screens for this take" << std::endl;
+    return false;
+  }
+  std::cerr << "available playback screens:";
+  for (const auto& s : screens) std::cerr << " " << s.first;
+  std::cerr << std::endl;
+
+  writeSetting<UID>(kPlaybackRecordingKey, take);
+  ScreenContainer* container = ScreenContainer::instance();
+  const std::string& target = screens.front().first;
+  if (container && (!container->current() || container->current()->name() != target)) {
+    // One playback screen at a time: another one on top gives way first.
+    container->popWhile([&target](const std::string& name) { return isPlaybackScreen(name) && name != target; });
+    container->push(target);
+  }
+  return true;
+}

@@ -1,0 +1,20 @@
+#include "qt/screens/pano_display.h"
+
+#include "core/gl/color_stage.h"
+#include "core/gl/texture_futures.h"
+#include "qt/canvas/canvas3d.h"
+#include "qt/canvas/complex_image_render.h"
+#include "qt/color/color_settings.h"
+
+PanoDisplay::PanoDisplay(Canvas3D* canvas) : canvas_(canvas), view_(canvas->addView()) {
+  canvas_->setViewport(view_, 0, 0, 1, 1);
+  canvas_->addNavigator(view_);
+}
+
+Future_<ImageFrame> PanoDisplay::show(Future_<ImageFrame> frames) {
+  Future_<ImageFrame> display = colorStageFuture(std::move(frames), colorSettings());
+  auto renderers = imageRenderFuture(rgbTextureFuture(frameTextureFuture(display)));
+  renderers_ = renderers;
+  canvas_->addDelegate(view_, renderers);
+  return display;
+}

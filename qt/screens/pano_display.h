@@ -1,0 +1,25 @@
+#pragma once
+// The panorama display that the live and the playback screens share: one
+// view over the whole canvas with a navigator, showing frames through the
+// colour stage (colour cameras' mosaics demosaiced and colour-corrected
+// with the stored colour settings, everything else as it is). Main thread.
+
+#include "core/async/future.h"
+#include "core/image/image_frame.h"
+
+class Canvas3D;
+
+class PanoDisplay {
+ public:
+  // Adds the view to `canvas`; nothing is shown until show().
+  explicit PanoDisplay(Canvas3D* canvas);
+
+  // Shows `frames` on the view; returns what the canvas draws (after the
+  // colour stage).
+  Future_<ImageFrame> show(Future_<ImageFrame> frames);
+
+ private:
+  Canvas3D* canvas_;
+  int view_;
+  FutureHandle renderers_;
+};

@@ -1,0 +1,235 @@
+// The export dialogs on a take recorded from the simulated camera: the
+// settings they open with and keep, the directory chooser, a run followed
+// from "Scanning ..." to "Export complete." with one decodable file per
+// frame, the folder it shows, and a run cancelled half-way.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <opencv2/imgcodecs.hpp>
+#include <sstream>
+
+#include "core/export/export_paths.h"
+#include "core/export/exports_dir.h"
+#include "qt/export/record_export_action.h"
+#include "qt/export/record_export_dialog.h"
+#include "qt/export/recording_export_progress_dialog.h"
+#include "qt/settings/settings_future.h"
+#include "tests/core/export/export_test_support.h"
+#include "tests/core/export/sim_take.h"
+#include "tests/support/cerr_capture.h"
+#include "tests/support/qt_pump.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+template <class W>
+W* child(QWidget* parent, const char* name) {
+  W* w = parent->findChild<W*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+QPushButton* okButton(RecordExportDialog& d) {
+  return child<QDialogButtonBox>(&d, "button_box")->button(QDialogButtonBox::Ok);
+}
+
+// The file's pixels as OpenCV decodes them; empty when it does not decode.
+std::vector<std::uint8_t> decoded(const std::string& path) {
+  const cv::Mat m = cv::imread(path, cv::IMREAD_UNCHANGED);
+  if (m.empty() || !m.isContinuous() || m.type() != CV_8UC1) return {};
+  return std::vector<std::uint8_t>(m.datastart, m.dataend);
+}
+
+// Hidden, and deleted once the deletion it asked for is carried out (the
+// program's event loop does that; the pumps here do not).
+bool closedAndGone(QPointer<RecordingExportProgressDialog>& run) {
+  if (!run || run->isVisible()) return false;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return !run;
+}
+
+std::string trackText(const RecordTrackInfo& track) {
+  std::ostringstream s;
+  s << track;
+  return s.str();
+}
+
+class ExportDialogsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    RecordExportDialog::setDirectoryChooser({});
+    RecordingExportProgressDialog::setFolderOpener({});
+  }
+  // Fills in the export dialog and presses OK; the run it starts.
+  RecordingExportProgressDialog* startExport(const TrackList& tracks, const std::string& dir,
+                                             const QString& format) {
+    RecordExportDialog dialog(nullptr, tracks);
+    child<QLineEdit>(&dialog, "directory_edit")->setText(QString::fromStdString(dir));
+    auto* formats = child<QComboBox>(&dialog, "format_combo");
+    formats->setCurrentIndex(formats->findText(format));
+    QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    return dialog.progress();
+  }
+};
+
+}  // namespace
+
+// Opened the first time: the exports directory (made on the spot), JPG,
+// frame numbers. OK with PNG keeps the choices, lists the tracks, and the
+// progress dialog goes from "Scanning" the track to "Export complete." with
+// a full bar and "Close", one PNG of the recorded pixels per frame below the
+// chosen directory, which "Open Exports Folder" shows. The next dialog
+// opens with PNG and that directory.
+TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
+  const SimTake take = recordSimTake("Lab run", 6);
+  ASSERT_FALSE(take.frames.empty());
+  const std::string out = testHome() + "/chosen exports";
+  {
+    RecordExportDialog first(nullptr, {take.track});
+    EXPECT_EQ(first.windowTitle(), "Export Track to Image Set");
+    EXPECT_EQ(first.directory(), exportsDir());
+    EXPECT_TRUE(QDir(QString::fromStdString(exportsDir())).exists());
+    EXPECT_EQ(first.format(), "JPG");
+    auto* formats = child<QComboBox>(&first, "format_combo");
+    ASSERT_EQ(formats->count(), 2);
+    EXPECT_EQ(formats->itemText(1), "PNG");
+    auto* names = child<QComboBox>(&first, "filename_combo");
+    ASSERT_EQ(names->count(), 1);
+    EXPECT_EQ(names->currentText(), "Frame Number");
+  }
+
+  CerrCapture err;
+  QPointer<RecordingExportProgressDialog> run = startExport({take.track}, out, "PNG");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(settingsFuture<int>(RecordExportDialog::kFormatKey, 0).value(), 1);
+  EXPECT_EQ(settingsFuture<std::string>(RecordExportDialog::kDirectoryKey, "").value(), out);
+  EXPECT_EQ(settingsFuture<int>(RecordExportDialog::kFilenameOptionKey, -1).value(), 0);
+  EXPECT_NE(err.text().find("Exporting tracks:\n" + trackText(take.track) + "\n"), std::string::npos);
+
+  EXPECT_EQ(run->windowTitle(), "Exporting ...");
+  EXPECT_TRUE(run->isVisible());
+  auto* status = child<QLabel>(run, "status_label");
+  auto* bar = child<QProgressBar>(run, "progress_bar");
+  auto* button = child<QPushButton>(run, "cancel_button");
+  EXPECT_EQ(button->text(), "Cancel");
+  std::vector<QString> statuses;
+  ASSERT_TRUE(pumpUntil([&] {
+    if (!run) return true;
+    if (statuses.empty() || statuses.back() != status->text()) statuses.push_back(status->text());
+    return run->complete();
+  }, 60000));
+  ASSERT_TRUE(run);
+  EXPECT_EQ(statuses.front(), QString::fromStdString("Scanning " + take.track.fn));
+  EXPECT_EQ(status->text(), "Export complete.");
+  EXPECT_EQ(button->text(), "Close");
+  EXPECT_EQ(bar->maximum(), int(take.frames.size()));
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(child<QLabel>(run, "summary_label")->text(),
+            QString::number(take.frames.size()) + " files written to " + QString::fromStdString(out) + ".");
+
+  std::vector<std::string> expected;
+  for (const auto& f : take.frames) expected.push_back(imageExportPath(take.track, -1, f.first, ".png"));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(filesBelow(out), expected);
+  for (const auto& f : take.frames)
+    EXPECT_TRUE(decoded(out + "/" + imageExportPath(take.track, -1, f.first, ".png")) == packedPixels(f.second))
+        << "frame " << f.first;
+
+  std::vector<QUrl> opened;
+  RecordingExportProgressDialog::setFolderOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  QTest::mouseClick(child<QPushButton>(run, "open_folder_button"), Qt::LeftButton);
+  EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(out))});
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(closedAndGone(run)) << "Close closes (and removes) the dialog";
+
+  RecordExportDialog next(nullptr, {take.track});
+  EXPECT_EQ(next.format(), "PNG");
+  EXPECT_EQ(next.directory(), out);
+}
+
+// Cancel in the middle of a run closes the dialog and stops the run: no
+// file appears afterwards, fewer files than frames exist, and every file
+// there is complete (it decodes to the recorded pixels).
+TEST_F(ExportDialogsTest, CancelStopsTheRunAndLeavesOnlyCompleteFiles) {
+  const SimTake take = recordSimTake("Cancelled", 60);
+  ASSERT_GE(take.frames.size(), 60u);
+  const std::string out = testHome() + "/out";
+  QPointer<RecordingExportProgressDialog> run = startExport({take.track}, out, "PNG");
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(pumpUntil([&] { return !filesBelow(out).empty() || (run && run->complete()); }, 60000));
+  ASSERT_FALSE(run->complete()) << "the run ended before it could be cancelled";
+  QTest::mouseClick(child<QPushButton>(run, "cancel_button"), Qt::LeftButton);
+  EXPECT_TRUE(closedAndGone(run)) << "Cancel closes (and removes) the dialog";
+
+  const std::vector<std::string> left = filesBelow(out);
+  pumpFor(500);
+  EXPECT_EQ(filesBelow(out), left) << "the run went on after Cancel";
+  EXPECT_LT(left.size(), take.frames.size());
+  for (const auto& f : take.frames) {
+    const std::string file = imageExportPath(take.track, -1, f.first, ".png");
+    if (std::find(left.begin(), left.end(), file) == left.end()) continue;
+    EXPECT_TRUE(decoded(out + "/" + file) == packedPixels(f.second)) << file << " is not complete";
+  }
+}
+
+// "&Browse" asks for a directory, starting at the one shown; a choice
+// replaces the text, a cancelled choice leaves it. OK waits for a directory;
+// a stored format index that names no format selects JPG.
+TEST_F(ExportDialogsTest, BrowseAndTheDirectoryField) {
+  writeSetting<int>(RecordExportDialog::kFormatKey, 7);
+  std::vector<QStringList> asked;
+  QString answer;
+  RecordExportDialog::setDirectoryChooser([&](QWidget* parent, const QString& title, const QString& start) {
+    asked.push_back({title, start, parent ? parent->windowTitle() : QString()});
+    return answer;
+  });
+  RecordExportDialog dialog(nullptr, {});
+  EXPECT_EQ(dialog.format(), "JPG");
+  auto* edit = child<QLineEdit>(&dialog, "directory_edit");
+  auto* browse = child<QPushButton>(&dialog, "browse_button");
+  edit->setText("/first/choice");
+
+  QTest::mouseClick(browse, Qt::LeftButton);
+  EXPECT_EQ(edit->text(), "/first/choice");
+  answer = "/second/choice";
+  QTest::mouseClick(browse, Qt::LeftButton);
+  EXPECT_EQ(edit->text(), "/second/choice");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], (QStringList{"Choose export base directory", "/first/choice", "Export Track to Image Set"}));
+  EXPECT_EQ(asked[1][1], "/first/choice");
+
+  edit->setText("  ");
+  EXPECT_FALSE(okButton(dialog)->isEnabled());
+  edit->setText("/x");
+  EXPECT_TRUE(okButton(dialog)->isEnabled());
+}
+
+// Without tracks the action shows nothing.
+TEST_F(ExportDialogsTest, NoTracksNoDialog) {
+  bool shown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      shown = true;
+      modal->close();
+    }
+  });
+  watch.start(20);
+  exportTakeTracks(nullptr, {});
+  pumpFor(200);
+  EXPECT_FALSE(shown);
+}
