@@ -4,7 +4,7 @@
 
 #include "core/async/function_future.h"
 #include "core/camera/follow_future.h"
-#include "core/gl/color_camera.h"
+#include "core/color/color_camera.h"
 #include "core/record/playback_impl.h"
 #include "core/record/record_impl.h"
 #include "qt/bind/uifunc.h"
