@@ -28,7 +28,7 @@
 #include "core/export/record_export_factory.h"
 #include "core/record/recordings_dir.h"
 #include "core/video_export/video_formats.h"
-#include "qt/settings/settings_future.h"
+#include "qt/settings/stored_color_params.h"
 
 namespace {
 
@@ -42,14 +42,6 @@ void drawBar(std::int64_t done, std::int64_t total) {
   std::fprintf(stderr, "\r[%s] %lld/%lld", bar.c_str(), static_cast<long long>(done),
                static_cast<long long>(total));
   std::fflush(stderr);
-}
-
-// The display's colour settings as the program stored them.
-ColorParams storedColorParams() {
-  ColorParams p;
-  p.raw = settingsFuture<bool>(kColorRawKey, p.raw).value();
-  for (const ColorIntSetting& s : kColorIntSettings) p.*s.field = settingsFuture<int>(s.key, p.*s.field).value();
-  return p;
 }
 
 // 0 to 51; -1 for anything else.

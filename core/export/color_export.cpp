@@ -39,38 +39,38 @@ std::optional<ColorParams> exportColorParams(const RecordExportParams& params) {
 ColorExport::ColorExport(std::unique_ptr<RecordExportBase> inner, const ColorParams& params)
     : inner_(std::move(inner)), params_(params), gpu_(makeMainThreadColorProc()) {
   inner_->setOnRoom([this] { handOn(); });
-  ticker_ = ScopedTimer(0, [this] { handOn(); });
+  ticker_ = ScopedTimer(0, [this] {
+    gpuBudget_ = kGpuFramesPerStep;
+    handOn();
+  });
 }
 
 ColorExport::~ColorExport() {
   ticker_.reset();
   for (const Job& job : jobs_)
-    if (job.work) pool_->cancel(job.work);
+    if (job.work > 0) pool_->cancel(job.work);
+}
+
+int ColorExport::submitToCpu(const Image& mosaic, std::int32_t index) {
+  if (!pool_) pool_ = ExportWorkerPool::acquire();
+  const ColorParams params = params_;
+  return pool_->submit([mosaic, params] { return cpuColor(mosaic, params); },
+                       [this, index](int number, Image result) {
+                         for (Job& j : jobs_)
+                           if (j.work == number) {
+                             j.work = 0;
+                             j.image = std::move(result);
+                             if (j.image.empty()) std::cerr << "failed to colour frame " << index << std::endl;
+                             break;
+                           }
+                         handOn();
+                       });
 }
 
 void ColorExport::exportFrame(const RecordTrackInfo& track, const std::string& source, const UID& stream_uid,
                               std::int64_t timestamp, std::int32_t index, const Image& image) {
   Job job{0, image, track, source, stream_uid, timestamp, index};
-  if (!params_.raw && imageNeedsDemosaic(source, image)) {
-    Image rgb = gpu_ ? gpu_->process(image, params_) : Image();
-    if (!rgb.empty()) {
-      job.image = rgb;
-    } else {
-      if (!pool_) pool_ = ExportWorkerPool::acquire();
-      const ColorParams params = params_;
-      job.work = pool_->submit([image, params] { return cpuColor(image, params); },
-                               [this, index](int number, Image result) {
-                                 for (Job& j : jobs_)
-                                   if (j.work == number) {
-                                     j.work = 0;
-                                     j.image = std::move(result);
-                                     if (j.image.empty()) std::cerr << "failed to colour frame " << index << std::endl;
-                                     break;
-                                   }
-                                 handOn();
-                               });
-    }
-  }
+  if (!params_.raw && imageNeedsDemosaic(source, image)) job.work = gpu_ ? kAwaitingGpu : submitToCpu(image, index);
   jobs_.push_back(std::move(job));
   handOn();
 }
@@ -83,6 +83,18 @@ void ColorExport::finish() {
 void ColorExport::handOn() {
   if (handing_) return;  // the inner exporter made room while frames were being handed on
   handing_ = true;
+  for (Job& j : jobs_) {
+    if (gpuBudget_ <= 0) break;
+    if (j.work != kAwaitingGpu) continue;
+    --gpuBudget_;
+    Image rgb = gpu_->process(j.image, params_);
+    if (rgb.empty()) {
+      j.work = submitToCpu(j.image, j.index);  // the GPU could not: the CPU gives the same picture
+    } else {
+      j.work = 0;
+      j.image = rgb;
+    }
+  }
   bool handed = false;
   while (!jobs_.empty() && jobs_.front().work == 0 && !inner_->busy()) {
     Job head = std::move(jobs_.front());

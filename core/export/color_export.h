@@ -34,6 +34,9 @@ std::optional<ColorParams> exportColorParams(const RecordExportParams& params);
 class ColorExport : public RecordExportBase {
  public:
   static constexpr int kBusyAbove = 9;
+  // The GPU stage runs on the display's thread: a few frames a core step,
+  // so the program never stalls for long.
+  static constexpr int kGpuFramesPerStep = 2;
 
   // Frames go on to `inner` (the format's exporter).
   ColorExport(std::unique_ptr<RecordExportBase> inner, const ColorParams& params);
@@ -54,8 +57,11 @@ class ColorExport : public RecordExportBase {
   bool onGpu() const { return gpu_ != nullptr; }
 
  private:
+  static constexpr int kAwaitingGpu = -1;
+
   struct Job {
-    int work = 0;  // the worker pool's job number; 0 once the picture is here
+    // The worker pool's job number, kAwaitingGpu, or 0 once the picture is here.
+    int work = 0;
     Image image;
     RecordTrackInfo track;
     std::string source;
@@ -64,6 +70,9 @@ class ColorExport : public RecordExportBase {
     std::int32_t index = 0;
   };
 
+  // Queues the CPU stage for the frame; its job number.
+  int submitToCpu(const Image& mosaic, std::int32_t index);
+
   std::unique_ptr<RecordExportBase> inner_;
   ColorParams params_;
   std::unique_ptr<MainThreadColorProc> gpu_;
@@ -71,5 +80,6 @@ class ColorExport : public RecordExportBase {
   std::deque<Job> jobs_;
   bool finishPending_ = false;
   bool handing_ = false;
+  int gpuBudget_ = kGpuFramesPerStep;  // GPU frames left in this core step
   ScopedTimer ticker_;
 };

@@ -38,6 +38,8 @@ class RecordExportDriver {
   Future_<bool> finished() const { return finished_; }
 
   const std::shared_ptr<RecordExportTarget>& target() const { return target_; }
+  const std::string& format() const { return format_; }
+  const RecordExportParams& params() const { return params_; }
   // The source being exported now, or null.
   RecordExportSource* activeSource() const { return active_.empty() ? nullptr : active_.front().get(); }
 

@@ -1,5 +1,6 @@
 #include "qt/export/record_export_dialog.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -7,14 +8,18 @@
 #include <QPushButton>
 #include <iostream>
 
+#include "core/export/color_export.h"
 #include "core/export/exports_dir.h"
+#include "core/video_export/video_formats.h"
 #include "qt/export/recording_export_progress_dialog.h"
 #include "qt/settings/settings_future.h"
+#include "qt/settings/stored_color_params.h"
 #include "ui_record_export_dialog.h"
 
 namespace {
 
-const QStringList kFormats = {QStringLiteral("JPG"), QStringLiteral("PNG")};
+const QStringList kFormats = {QStringLiteral("JPG"), QStringLiteral("PNG"), QStringLiteral("MP4"),
+                               QStringLiteral("MKV")};
 // Files are named by frame number whatever is chosen: it is the only naming.
 const QStringList kFilenameOptions = {QStringLiteral("Frame Number")};
 
@@ -47,9 +52,14 @@ RecordExportDialog::RecordExportDialog(QWidget* parent, TrackList tracks)
   ui_->format_combo->setCurrentIndex(storedIndex(kFormatKey, kFormats.size()));
   ui_->filename_combo->addItems(kFilenameOptions);
   ui_->filename_combo->setCurrentIndex(storedIndex(kFilenameOptionKey, kFilenameOptions.size()));
+  colorChosen_ = settingsFuture<bool>(kColorKey, false).value();
   connect(ui_->browse_button, &QPushButton::clicked, this, &RecordExportDialog::browse);
   connect(ui_->directory_edit, &QLineEdit::textChanged, this, &RecordExportDialog::directoryChanged);
+  connect(ui_->format_combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          &RecordExportDialog::formatChanged);
+  connect(ui_->color_checkbox, &QCheckBox::toggled, this, &RecordExportDialog::colorToggled);
   directoryChanged();
+  formatChanged();
 }
 
 RecordExportDialog::~RecordExportDialog() = default;
@@ -59,6 +69,8 @@ std::string RecordExportDialog::directory() const { return ui_->directory_edit->
 std::string RecordExportDialog::format() const { return ui_->format_combo->currentText().toStdString(); }
 
 int RecordExportDialog::filenameOption() const { return ui_->filename_combo->currentIndex(); }
+
+bool RecordExportDialog::color() const { return ui_->color_checkbox->isChecked(); }
 
 RecordingExportProgressDialog* RecordExportDialog::progress() const { return progress_; }
 
@@ -75,18 +87,31 @@ void RecordExportDialog::directoryChanged() {
   ui_->button_box->button(QDialogButtonBox::Ok)->setEnabled(!ui_->directory_edit->text().trimmed().isEmpty());
 }
 
+void RecordExportDialog::formatChanged() {
+  const bool forced = exportsInColourAlways(format());
+  ui_->color_checkbox->setEnabled(!forced);
+  ui_->color_checkbox->setChecked(forced || colorChosen_);
+}
+
+void RecordExportDialog::colorToggled(bool checked) {
+  if (ui_->color_checkbox->isEnabled()) colorChosen_ = checked;
+}
+
 void RecordExportDialog::accept() {
   const QString typed = ui_->directory_edit->text();
   if (typed.trimmed().isEmpty()) return;
   writeSetting<std::string>(kDirectoryKey, typed.toStdString());
   writeSetting<int>(kFormatKey, ui_->format_combo->currentIndex());
   writeSetting<int>(kFilenameOptionKey, ui_->filename_combo->currentIndex());
+  writeSetting<bool>(kColorKey, colorChosen_);
   std::cerr << "Exporting tracks:" << std::endl;
   for (const RecordTrackInfo& track : tracks_) std::cerr << track << std::endl;
 
   // A relative directory is taken from the program's working directory, once.
   const std::string dir = QDir::cleanPath(QFileInfo(typed).absoluteFilePath()).toStdString();
-  auto* run = new RecordingExportProgressDialog(parentWidget(), tracks_, format(), dir);
+  RecordExportParams params;
+  if (color()) putExportColorParams(params, storedColorParams());
+  auto* run = new RecordingExportProgressDialog(parentWidget(), tracks_, format(), dir, params);
   run->setAttribute(Qt::WA_DeleteOnClose);
   run->open();
   progress_ = run;

@@ -25,7 +25,8 @@ QString plural(std::int64_t n, const char* one, const char* many) {
 }  // namespace
 
 RecordingExportProgressDialog::RecordingExportProgressDialog(QWidget* parent, TrackList tracks,
-                                                             const std::string& format, const std::string& directory)
+                                                             const std::string& format, const std::string& directory,
+                                                             RecordExportParams params)
     : QDialog(parent), ui_(std::make_unique<Ui_RecordingExportProgressDialog>()), directory_(directory) {
   ui_->setupUi(this);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -33,7 +34,7 @@ RecordingExportProgressDialog::RecordingExportProgressDialog(QWidget* parent, Tr
   // be made shows up as files that could not be written.
   QDir().mkpath(QString::fromStdString(directory_));
   target_ = std::make_shared<RecordExportTarget>(directory_);
-  driver_ = std::make_unique<RecordExportDriver>(std::move(tracks), format, target_);
+  driver_ = std::make_unique<RecordExportDriver>(std::move(tracks), format, target_, std::move(params));
   watch_ = makeTimerFuture(kWatchMicros);
   connect(ui_->cancel_button, &QPushButton::clicked, this, &RecordingExportProgressDialog::reject);
   connect(ui_->open_folder_button, &QPushButton::clicked, this, &RecordingExportProgressDialog::openFolder);

@@ -30,10 +30,11 @@ class RecordingExportProgressDialog : public QDialog {
   // Opens a folder in the desktop's file browser; false when it could not.
   using FolderOpener = std::function<bool(const QUrl&)>;
 
-  // Starts exporting `tracks` as `format` ("JPG" or "PNG") below
-  // `directory` (absolute), which it creates.
+  // Starts exporting `tracks` as `format` ("JPG", "PNG", "MP4" or "MKV")
+  // below `directory` (absolute), which it creates; `params` go to the
+  // exporters (colour as displayed).
   RecordingExportProgressDialog(QWidget* parent, TrackList tracks, const std::string& format,
-                                const std::string& directory);
+                                const std::string& directory, RecordExportParams params = {});
   // Stops a run that is still going.
   ~RecordingExportProgressDialog() override;
 

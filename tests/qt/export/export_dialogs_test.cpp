@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <sstream>
 
+#include "core/color/color_params.h"
+#include "core/export/color_export.h"
 #include "core/export/export_paths.h"
 #include "core/export/exports_dir.h"
 #include "qt/export/record_export_action.h"
@@ -94,7 +97,7 @@ TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
     EXPECT_TRUE(QDir(QString::fromStdString(exportsDir())).exists());
     EXPECT_EQ(first.format(), "JPG");
     auto* formats = child<QComboBox>(&first, "format_combo");
-    ASSERT_EQ(formats->count(), 2);
+    ASSERT_EQ(formats->count(), 4);
     EXPECT_EQ(formats->itemText(1), "PNG");
     auto* names = child<QComboBox>(&first, "filename_combo");
     ASSERT_EQ(names->count(), 1);
@@ -147,6 +150,58 @@ TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
   RecordExportDialog next(nullptr, {take.track});
   EXPECT_EQ(next.format(), "PNG");
   EXPECT_EQ(next.directory(), out);
+}
+
+// The video formats and the colour box: unchecked at first; MP4 checks and
+// fixes it (a mosaic does not survive H.264) and gives the operator's own
+// choice back for the other formats. OK keeps the format and that choice,
+// and the run exports with the display's colour settings; the next dialog
+// opens with both.
+TEST_F(ExportDialogsTest, VideoFormatsAndColourAsDisplayed) {
+  const SimTake take = recordSimTake("Video run", 4);
+  ASSERT_FALSE(take.frames.empty());
+  writeSetting<int>(kColorRedKey, 1500);
+  const std::string out = testHome() + "/video";
+  QPointer<RecordingExportProgressDialog> run;
+  {
+    RecordExportDialog dialog(nullptr, {take.track});
+    auto* formats = child<QComboBox>(&dialog, "format_combo");
+    ASSERT_EQ(formats->count(), 4);
+    EXPECT_EQ(formats->itemText(2), "MP4");
+    EXPECT_EQ(formats->itemText(3), "MKV");
+    auto* colour = child<QCheckBox>(&dialog, "color_checkbox");
+    EXPECT_EQ(colour->text(), "Colour, as displayed");
+    EXPECT_FALSE(colour->isChecked());
+    EXPECT_TRUE(colour->isEnabled());
+    formats->setCurrentIndex(formats->findText("MP4"));
+    EXPECT_TRUE(colour->isChecked());
+    EXPECT_FALSE(colour->isEnabled());
+    formats->setCurrentIndex(formats->findText("PNG"));
+    EXPECT_FALSE(colour->isChecked());
+    QTest::mouseClick(colour, Qt::LeftButton, {}, QPoint(4, colour->height() / 2));
+    EXPECT_TRUE(colour->isChecked());
+    formats->setCurrentIndex(formats->findText("MKV"));
+    EXPECT_TRUE(colour->isChecked());
+    EXPECT_TRUE(dialog.color());
+    child<QLineEdit>(&dialog, "directory_edit")->setText(QString::fromStdString(out));
+    QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+    run = dialog.progress();
+  }
+  ASSERT_TRUE(run);
+  EXPECT_EQ(settingsFuture<int>(RecordExportDialog::kFormatKey, 0).value(), 3);
+  EXPECT_TRUE(settingsFuture<bool>(RecordExportDialog::kColorKey, false).value());
+  ASSERT_TRUE(run->driver());
+  EXPECT_EQ(run->driver()->format(), "MKV");
+  EXPECT_EQ(exportColorParams(run->driver()->params()).value_or(ColorParams{}).red1k, 1500);
+  ASSERT_TRUE(pumpUntil([&] { return !run || run->complete(); }, 60000));
+  ASSERT_TRUE(run);
+  EXPECT_EQ(filesBelow(out), std::vector<std::string>{trackExportName(take.track, -1) + ".mkv"});
+  QTest::mouseClick(child<QPushButton>(run, "cancel_button"), Qt::LeftButton);
+  EXPECT_TRUE(closedAndGone(run));
+
+  RecordExportDialog next(nullptr, {take.track});
+  EXPECT_EQ(next.format(), "MKV");
+  EXPECT_TRUE(next.color());
 }
 
 // Cancel in the middle of a run closes the dialog and stops the run: no
