@@ -1,0 +1,59 @@
+#include "qt/screens/camera_feed.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+#include "core/async/function_future.h"
+#include "core/camera/image_stream_future.h"
+#include "core/device/enumerate_devices.h"
+#include "core/device/open_device.h"
+#include "core/device/present_device.h"
+#include "core/gl/texture_futures.h"
+#include "qt/bind/uibind_device_list.h"
+#include "qt/bind/uifunc.h"
+#include "qt/canvas/canvas3d.h"
+#include "qt/canvas/complex_image_render.h"
+
+namespace {
+
+bool isPresent(const Future_<std::string>& present) { return present.isReady() && !present.value().empty(); }
+
+}  // namespace
+
+CameraFeed::CameraFeed(QComboBox* deviceList, Canvas3D* canvas) : canvas_(canvas) {
+  view_ = canvas_->addView();
+  canvas_->setViewport(view_, 0, 0, 1, 1);
+  canvas_->addNavigator(view_);
+
+  devices_ = makeEnumerateDevicesFuture();
+  selected_ = makeValueFuture(std::string());
+  new UIBindDeviceList(deviceList, devices_, selected_);
+  present_ = presentDeviceFuture(selected_, devices_);
+  open_ = makeOpenDeviceFuture(selected_);
+  stitched_ = makeImageStreamFuture(open_);
+
+  Future_<std::string> present = present_;
+  Future_<ImageFrame> stream = stitched_;
+  presentFrames_ = functionFuture({present, stream}, [present, stream]() {
+    return isPresent(present) && stream.isReady() ? stream.value() : ImageFrame();
+  });
+}
+
+void CameraFeed::bindPresence(QObject* parent, QWidget* label, std::initializer_list<QWidget*> widgets) const {
+  Future_<std::string> present = present_;
+  QPointer<QWidget> shownLabel(label);
+  std::vector<QPointer<QWidget>> targets(widgets.begin(), widgets.end());
+  uiFunc(parent, present, [present, shownLabel, targets]() {
+    const bool shown = isPresent(present);
+    if (shownLabel) shownLabel->setVisible(!shown);
+    for (const auto& w : targets)
+      if (w) w->setEnabled(shown);
+  });
+}
+
+void CameraFeed::display(const Future_<ImageFrame>& frames) {
+  auto renderers = imageRenderFuture(rgbTextureFuture(frameTextureFuture(frames)));
+  renderers_ = renderers;
+  canvas_->addDelegate(view_, renderers);
+}
