@@ -67,21 +67,20 @@ DeviceRef reopenAfterRestart(const std::string& path, const DeviceRef& old) {
   return found;
 }
 
-// Progress as one rewritten line on a terminal; messages as lines.
+// Progress as one rewritten line on a terminal; messages as lines. The
+// progress line stands under the message it belongs to, the final one above
+// the closing message.
 class ProgressReport {
  public:
   ProgressReport() : terminal_(isatty(STDOUT_FILENO) == 1) {}
-  void update(const std::string& message, int progress) {
-    if (message != message_) {
-      endLine();
-      std::cout << message << "\n";
-      message_ = message;
+  void update(const std::string& message, int progress, bool ended) {
+    if (ended) {
+      showProgress(progress);
+      showMessage(message);
+    } else {
+      showMessage(message);
+      showProgress(progress);
     }
-    if (terminal_ && progress != progress_) {
-      std::cout << "\rprogramming: " << progress << "%" << std::flush;
-      open_ = true;
-    }
-    progress_ = progress;
   }
   void endLine() {
     if (open_) std::cout << "\n";
@@ -89,6 +88,19 @@ class ProgressReport {
   }
 
  private:
+  void showMessage(const std::string& message) {
+    if (message == message_) return;
+    endLine();
+    std::cout << message << "\n";
+    message_ = message;
+  }
+  void showProgress(int progress) {
+    if (!terminal_ || progress == progress_) return;
+    std::cout << "\rprogramming: " << progress << "%" << std::flush;
+    open_ = true;
+    progress_ = progress;
+  }
+
   bool terminal_;
   bool open_ = false;
   std::string message_;
@@ -126,8 +138,10 @@ int runFirmware(const std::vector<std::string>& args) {
   ProgressReport report;
   const bool ended = runTicksUntil(
       [&] {
-        report.update(message.value(), progress.value());
-        return watch.ended();
+        const bool end = watch.ended();
+        // Nothing to show before the camera has taken up the job.
+        if (status.value() >= 0) report.update(message.value(), progress.value(), watch.finished());
+        return end;
       },
       kUpgradeTimeoutMs);
   report.endLine();

@@ -10,19 +10,69 @@ struct SeamSearch::Seam {
 };
 
 struct SeamSearch::Pictures {
-  std::vector<cv::Mat> last;  // the last frame's pictures as searched (owned copies)
+  std::vector<std::vector<cv::Mat>> frames;  // each frame's pictures as searched (owned copies)
 };
 
 namespace {
 
-// Local maxima closer than this to the peak belong to the peak's own hill.
+// Local maxima closer than this to a better one belong to its hill.
 constexpr int kPeakRadius = 2;
+// How many of the strip's best places the whole overlap decides between.
+constexpr int kCandidates = 6;
 
+// The search in pictures as searched (half size for mosaics).
 struct Range {
   int strip;       // template width = smallest overlap
   int maxOverlap;  // largest overlap
   int maxShift;
 };
+
+Range rangeFor(const SeamSearchLimits& limits, int scale, int pictureWidth) {
+  const int maxOverlap = limits.maxOverlap > 0 ? std::min(limits.maxOverlap, pictureWidth) : pictureWidth / 2;
+  return {limits.minOverlap / scale, maxOverlap / scale, limits.maxShift / scale};
+}
+
+struct Candidate {
+  cv::Point at;
+  double score = 0;      // the strip's
+  double agreement = 0;  // the whole overlap's
+};
+
+// The best local maxima of `scores`, best first, each away from the better
+// ones.
+std::vector<Candidate> peaks(const cv::Mat& scores) {
+  cv::Mat hills;
+  cv::dilate(scores, hills, cv::Mat());
+  std::vector<Candidate> all;
+  for (int y = 0; y < scores.rows; ++y)
+    for (int x = 0; x < scores.cols; ++x) {
+      const float v = scores.at<float>(y, x);
+      if (v >= hills.at<float>(y, x)) all.push_back({cv::Point(x, y), double(v), 0});
+    }
+  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  std::vector<Candidate> taken;
+  for (const Candidate& c : all) {
+    if (int(taken.size()) == kCandidates) break;
+    const bool near = std::any_of(taken.begin(), taken.end(), [&](const Candidate& t) {
+      return std::abs(t.at.x - c.at.x) <= kPeakRadius && std::abs(t.at.y - c.at.y) <= kPeakRadius;
+    });
+    if (!near) taken.push_back(c);
+  }
+  return taken;
+}
+
+// Correlation of the last `overlap` columns of `left` with the first ones of
+// `right`, where row r of the left picture shows what row r + shift of the
+// right one does.
+double overlapAgreement(const cv::Mat& left, const cv::Mat& right, int overlap, int shift) {
+  const int top = std::max(0, -shift), bottom = std::min(left.rows, left.rows - shift);
+  if (overlap <= 0 || overlap > left.cols || bottom - top < 2) return -1;
+  const cv::Mat a = left(cv::Rect(left.cols - overlap, top, overlap, bottom - top));
+  const cv::Mat b = right(cv::Rect(0, top + shift, overlap, bottom - top));
+  cv::Mat score;
+  cv::matchTemplate(a, b, score, cv::TM_CCOEFF_NORMED);
+  return double(score.at<float>(0, 0));
+}
 
 }  // namespace
 
@@ -55,9 +105,7 @@ bool SeamSearch::addFrame(Image image, std::string& error) {
   }
 
   const int ws = w / scale_, hs = h / scale_;
-  const Range range{limits_.minOverlap / scale_,
-                    (limits_.maxOverlap > 0 ? std::min(limits_.maxOverlap, w) : w / 2) / scale_,
-                    limits_.maxShift / scale_};
+  const Range range = rangeFor(limits_, scale_, w);
   if (range.strip < 4 || range.maxOverlap < range.strip || range.maxShift < 1 || hs - 2 * range.maxShift < 16) {
     error = "the sensor pictures are too small for the search limits";
     return false;
@@ -67,13 +115,12 @@ bool SeamSearch::addFrame(Image image, std::string& error) {
   std::vector<cv::Mat> pictures;
   for (const ImageRegion& r : regions) {
     const cv::Mat picture = full(cv::Rect(r.x, r.y, r.width, r.height));
-    if (scale_ == 1) {
-      pictures.push_back(picture);
-    } else {
-      cv::Mat half;
-      cv::resize(picture, half, cv::Size(ws, hs), 0, 0, cv::INTER_AREA);
-      pictures.push_back(half);
-    }
+    cv::Mat kept;
+    if (scale_ == 1)
+      kept = picture.clone();
+    else
+      cv::resize(picture, kept, cv::Size(ws, hs), 0, 0, cv::INTER_AREA);
+    pictures.push_back(kept);
   }
 
   if (frames_ == 0) {
@@ -95,64 +142,46 @@ bool SeamSearch::addFrame(Image image, std::string& error) {
     seam.scoreSum += scores;
     seam.textureSum += deviation[0];
   }
-  pictures_->last.clear();
-  for (const cv::Mat& p : pictures) pictures_->last.push_back(p.clone());
+  pictures_->frames.push_back(std::move(pictures));
   ++frames_;
   return true;
-}
-
-double SeamSearch::overlapAgreement(std::ptrdiff_t seam, int overlap, int shift) const {
-  const cv::Mat& left = pictures_->last[std::size_t(seam)];
-  const cv::Mat& right = pictures_->last[std::size_t(seam) + 1];
-  // Row r of the left picture shows what row r + shift of the right one does.
-  const int top = std::max(0, -shift), bottom = std::min(left.rows, left.rows - shift);
-  if (overlap <= 0 || overlap > left.cols || bottom - top < 2) return -1;
-  const cv::Mat a = left(cv::Rect(left.cols - overlap, top, overlap, bottom - top));
-  const cv::Mat b = right(cv::Rect(0, top + shift, overlap, bottom - top));
-  cv::Mat score;
-  cv::matchTemplate(a, b, score, cv::TM_CCOEFF_NORMED);
-  return double(score.at<float>(0, 0));
 }
 
 std::vector<SeamFinding> SeamSearch::findings() const {
   std::vector<SeamFinding> out;
   if (frames_ == 0) return out;
-  const int maxOverlap = (limits_.maxOverlap > 0 ? std::min(limits_.maxOverlap, pictureWidth_) : pictureWidth_ / 2) /
-                         scale_;
-  const int maxShift = limits_.maxShift / scale_;
-  for (const Seam& seam : seams_) {
+  const Range range = rangeFor(limits_, scale_, pictureWidth_);
+  for (std::size_t s = 0; s < seams_.size(); ++s) {
+    const Seam& seam = seams_[s];
+    // The strip is a small part of the overlap and may look like several
+    // places (a repeating pattern, an overlap narrower than the strip): its
+    // best places are candidates, and the whole overlap, over every frame,
+    // decides between them. Column u of the score map puts the strip at u
+    // in the searched area, so the overlap is what remains right of it; row
+    // v puts the strip's first row (row maxShift of the right picture) on
+    // row v of the left picture.
+    std::vector<Candidate> candidates = peaks(seam.scoreSum / double(frames_));
+    for (Candidate& c : candidates) {
+      double sum = 0;
+      for (const std::vector<cv::Mat>& frame : pictures_->frames)
+        sum += overlapAgreement(frame[s], frame[s + 1], range.maxOverlap - c.at.x, range.maxShift - c.at.y);
+      c.agreement = sum / frames_;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.agreement > b.agreement; });
+    const Candidate best = candidates.empty() ? Candidate() : candidates[0];
+
     SeamFinding f;
-    const cv::Mat scores = seam.scoreSum / double(frames_);
-    double best = 0;
-    cv::Point at;
-    cv::minMaxLoc(scores, nullptr, &best, nullptr, &at);
-    // Column u puts the strip at u in the searched area: the overlap is what
-    // remains of the area right of it. Row v puts the strip's first row
-    // (row maxShift of the right picture) on row v of the left picture.
-    f.overlap = (maxOverlap - at.x) * scale_;
-    f.shift = (maxShift - at.y) * scale_;
-    f.score = best;
-
-    cv::Mat hills;
-    cv::dilate(scores, hills, cv::Mat());
-    double rival = -1;
-    for (int y = 0; y < scores.rows; ++y)
-      for (int x = 0; x < scores.cols; ++x) {
-        const float v = scores.at<float>(y, x);
-        if (v < hills.at<float>(y, x)) continue;
-        if (std::abs(x - at.x) <= kPeakRadius && std::abs(y - at.y) <= kPeakRadius) continue;
-        rival = std::max(rival, double(v));
-      }
-    f.margin = best - rival;
-    // The strip is a small part of the overlap: the whole overlap must agree
-    // as well, or a strip that only looks like another place (a repeating
-    // pattern, an overlap narrower than the strip) would decide.
-    f.agreement = overlapAgreement(&seam - seams_.data(), maxOverlap - at.x, maxShift - at.y);
-
-    const bool atEdge = at.x == 0 || at.x == scores.cols - 1 || at.y == 0 || at.y == scores.rows - 1;
+    f.overlap = (range.maxOverlap - best.at.x) * scale_;
+    f.shift = (range.maxShift - best.at.y) * scale_;
+    f.score = best.score;
+    f.agreement = best.agreement;
+    f.margin = best.agreement - (candidates.size() > 1 ? candidates[1].agreement : -1.0);
+    const cv::Size size = seam.scoreSum.size();
+    const bool atEdge = best.at.x == 0 || best.at.x == size.width - 1 || best.at.y == 0 || best.at.y == size.height - 1;
     if (seam.textureSum / frames_ < kMinTexture)
       f.reason = "too little texture";
-    else if (best < kMinScore || f.agreement < kMinScore || f.margin < kMinMargin)
+    else if (candidates.empty() || best.agreement < kMinScore || f.margin < kMinMargin)
       f.reason = "no clear match";
     else if (atEdge)
       f.reason = "best match at the edge of the search range";

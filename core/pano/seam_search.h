@@ -2,14 +2,15 @@
 // Finds the seams of a camera from picture content. For each pair of
 // neighbouring sensor pictures (regions of a raw frame, in panorama order)
 // it looks for the horizontal overlap and the vertical shift at which the
-// two pictures show the same columns: a strip from the left edge of the
+// two pictures show the same columns. A strip from the left edge of the
 // right picture is matched against the right part of the left picture by
-// normalised cross-correlation (OpenCV's matchTemplate), over the whole
-// allowed range at once. The score maps of several frames are averaged
-// before the peak is taken. A seam counts as found only when its strip has
-// texture, the peak is high, above any rival peak (repeating or featureless
-// content gives several), not at the edge of the range, and the whole
-// overlap agrees at the place found, not only the strip.
+// normalised cross-correlation (OpenCV's matchTemplate) over the whole
+// allowed range at once, the score maps of all frames averaged; the
+// strip's best places are then compared by the correlation of the whole
+// overlap they imply, over all frames. A seam counts as found only when its
+// strip has texture, the best place's overlap agrees well and better than
+// at any rival place (repeating or featureless content gives several), and
+// the place is not at the edge of the range.
 //
 // Colour cameras deliver Bayer mosaics: their pictures are searched at half
 // resolution (each 2 x 2 cell averaged), so every result is even and keeps
@@ -36,9 +37,9 @@ struct SeamFinding {
   bool found = false;
   int overlap = 0;    // columns the pictures s and s + 1 share
   int shift = 0;      // rows picture s sits lower than picture s + 1
-  double score = 0;   // correlation at the peak, -1 .. 1
-  double margin = 0;  // the peak minus the best rival peak
-  double agreement = 0;  // correlation of the whole overlap at the peak (last frame)
+  double score = 0;      // the strip's correlation there, -1 .. 1
+  double agreement = 0;  // the whole overlap's correlation there, over all frames
+  double margin = 0;     // the agreement minus that of the best rival place
   std::string reason; // why the seam was not found
 };
 
@@ -61,14 +62,11 @@ class SeamSearch {
   // Thresholds of a decision.
   static constexpr double kMinTexture = 3.0;  // grey levels, standard deviation of the strip
   static constexpr double kMinScore = 0.9;
-  static constexpr double kMinMargin = 0.005;
+  static constexpr double kMinMargin = 0.01;
 
  private:
   struct Seam;      // the summed score map of one seam
-  struct Pictures;  // the last frame's pictures
-
-  // Correlation of the whole overlap of seam `seam` (working resolution).
-  double overlapAgreement(std::ptrdiff_t seam, int overlap, int shift) const;
+  struct Pictures;  // every frame's pictures
 
   SeamSearchLimits limits_;
   int scale_;  // 2 for mosaics

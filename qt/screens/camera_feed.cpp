@@ -30,7 +30,10 @@ CameraFeed::CameraFeed(QComboBox* deviceList, Canvas3D* canvas) : canvas_(canvas
   selected_ = makeValueFuture(std::string());
   new UIBindDeviceList(deviceList, devices_, selected_);
   present_ = presentDeviceFuture(selected_, devices_);
-  open_ = makeOpenDeviceFuture(selected_);
+  // Fed by the present camera rather than the chosen one: a camera that
+  // went away (unplugged, or restarting after a firmware upgrade) comes
+  // back as a new device, which only a new path opens.
+  open_ = makeOpenDeviceFuture(present_);
   stitched_ = makeImageStreamFuture(open_);
 
   Future_<std::string> present = present_;

@@ -3,8 +3,9 @@
 // chosen device, whether that device is present, the opened device and its
 // stitched stream, and a canvas view with a navigator that draws a chain of
 // frames. A chosen camera that is unplugged counts as absent until it is
-// back; a camera that goes away leaves no stale picture behind. The stream
-// runs only while the screen's context is enabled. Main thread.
+// back, and is then opened anew; a camera that goes away leaves no stale
+// picture behind. The stream runs only while the screen's context is
+// enabled. Main thread.
 
 #include <QObject>
 #include <initializer_list>
@@ -31,6 +32,7 @@ class CameraFeed {
   const ValueFuture_<std::string>& selectedDevice() const { return selected_; }
   // The chosen device while the device list offers it, else empty.
   const Future_<std::string>& presentDevice() const { return present_; }
+  // The present camera's device (the last one opened while none is).
   const Future_<DeviceRef>& openDevice() const { return open_; }
   // Stitched frames of the chosen camera.
   const Future_<ImageFrame>& stitchedFrames() const { return stitched_; }

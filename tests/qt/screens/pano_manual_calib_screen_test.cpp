@@ -12,12 +12,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/sim/sim_camera.h"
 #include "core/usb/usb_access.h"
+#include "qt/bind/uibind_action.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screens/pano_manual_calib_screen.h"
 #include "qt/shell/run_application.h"
@@ -97,12 +99,14 @@ class ManualCalibTest : public PanoScreenTest {
 
 TEST_F(ManualCalibTest, TheCameraMenuOpensTheScreenWithItsForm) {
   openScreen();
-  // Order 100, then the firmware entry's 110.
+  // Orders 100 and 110. (Only the first window of a process installs its
+  // entries by order; later ones install them as their initialisers run.)
   ASSERT_TRUE(menu("&Camera"));
-  const QList<QAction*> entries = menu("&Camera")->actions();
-  ASSERT_EQ(entries.size(), 2);
-  EXPECT_EQ(entries[0]->text(), "Manual Pano Calibration ...");
-  EXPECT_EQ(entries[1]->text(), "&Firmware Upgrade ...");
+  std::map<std::string, int> orders;
+  for (UIBindAction* binding : window_->findChildren<UIBindAction*>())
+    if (binding->action() && menu("&Camera")->actions().contains(binding->action()))
+      orders[binding->action()->text().toStdString()] = binding->order();
+  EXPECT_EQ(orders, (std::map<std::string, int>{{"Manual Pano Calibration ...", 100}, {"&Firmware Upgrade ...", 110}}));
 
   EXPECT_EQ(calib_->title(), "Manual Pano Calibration");
   EXPECT_EQ(window_->windowTitle(), "Ardix Lumaro - Manual Pano Calibration");
@@ -180,6 +184,29 @@ TEST_F(ManualCalibTest, AnOverlapEditMovesItsSeamInTheNextFrame) {
     ASSERT_TRUE(later);
     EXPECT_EQ(later->image.width(), width + 112 - c.effective);
   }
+}
+
+TEST_F(ManualCalibTest, ACameraThatRestartsIsEditedAgain) {
+  // As after a firmware upgrade: the camera leaves and comes back as a new
+  // device; the screen follows it and edits reach it.
+  auto camera = plug("SIM0002");
+  openScreen();
+  ASSERT_TRUE(choose(kMono));
+  const ImageFrame* first = frameAfter(kMono, -1);
+  ASSERT_TRUE(first);
+  const UID stream = first->stream_uid;
+  camera->unplug();
+  ASSERT_TRUE(pumpUntil([&] { return child<QLabel>("no_camera_label")->isVisible(); }));
+  camera->plug();
+  ASSERT_TRUE(pumpUntil([&] {
+    const Future_<ImageFrame>& f = calib_->displayFrames();
+    return f.isReady() && f.value().stream_uid != stream && !f.value().image.empty();
+  }, 20000));
+  const int index = calib_->displayFrames().value().index;
+  type(box(4), "50");  // s2x
+  const ImageFrame* later = frameAfter(kMono, index + 10);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->image.width(), 5 * 752 - (96 + 112 + 50 + 104));
 }
 
 TEST_F(ManualCalibTest, ThePresetBoxSwitchesAllEightValuesAtOnce) {
