@@ -93,6 +93,15 @@ class ManualCalibTest : public PanoScreenTest {
     QTest::keyClick(b, Qt::Key_Return);
     b->clearFocus();
   }
+  // Types `text` into `b`; the width of the stitched frame of `path` ten
+  // frames on (frames stitched before the edit may still be on their way),
+  // or -1 when none came.
+  int widthAfterTyping(QDoubleSpinBox* b, const QString& text, const std::string& path) {
+    const int index = calib_->displayFrames().value().index;
+    type(b, text);
+    const ImageFrame* later = frameAfter(path, index + 10);
+    return later ? later->image.width() : -1;
+  }
 
   PanoManualCalibScreen* calib_ = nullptr;
 };
@@ -175,14 +184,8 @@ TEST_F(ManualCalibTest, AnOverlapEditMovesItsSeamInTheNextFrame) {
   };
   for (const Case& c : {Case{"60", 60, 60}, Case{"61", 61, 60}, Case{"70.4", 70, 70}, Case{"-300", -300, 0}}) {
     SCOPED_TRACE(c.typed.toStdString());
-    const int index = calib_->displayFrames().value().index;
-    type(box(2), c.typed);
+    EXPECT_EQ(widthAfterTyping(box(2), c.typed, kColour), width + 112 - c.effective);
     EXPECT_DOUBLE_EQ(box(2)->value(), c.stored) << "shown as the pixel it was rounded to";
-    // Frames stitched before the edit may still be on their way; ten frames
-    // on, the stitch uses the new overlap.
-    const ImageFrame* later = frameAfter(kColour, index + 10);
-    ASSERT_TRUE(later);
-    EXPECT_EQ(later->image.width(), width + 112 - c.effective);
   }
 }
 
@@ -202,11 +205,7 @@ TEST_F(ManualCalibTest, ACameraThatRestartsIsEditedAgain) {
     const Future_<ImageFrame>& f = calib_->displayFrames();
     return f.isReady() && f.value().stream_uid != stream && !f.value().image.empty();
   }, 20000));
-  const int index = calib_->displayFrames().value().index;
-  type(box(4), "50");  // s2x
-  const ImageFrame* later = frameAfter(kMono, index + 10);
-  ASSERT_TRUE(later);
-  EXPECT_EQ(later->image.width(), 5 * 752 - (96 + 112 + 50 + 104));
+  EXPECT_EQ(widthAfterTyping(box(4), "50", kMono), 5 * 752 - (96 + 112 + 50 + 104));  // s2x
 }
 
 TEST_F(ManualCalibTest, ThePresetBoxSwitchesAllEightValuesAtOnce) {
