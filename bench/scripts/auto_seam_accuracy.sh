@@ -4,7 +4,10 @@
 # camera's calibration wrong by random amounts (up to 40 columns and 12 rows
 # a seam), runs `lumaro-cli calib PATH --auto --save` and prints, per seam,
 # the error of what it found against the camera's true geometry (its
-# factory calibration), or why it kept the seam. Ends with the largest
+# factory calibration), or why it kept the seam. A seam's y is the offset of
+# its left picture from the last one, so a kept seam moves the y of every
+# seam left of it alike; the y error printed is therefore that of the
+# seam's own step (its y less the next seam's y). Ends with the largest
 # error of a seam found and the number of seams kept.
 #
 # usage: bench/scripts/auto_seam_accuracy.sh [-n TRIALS] [-c lumaro-cli] [SCENE ...]
@@ -55,6 +58,9 @@ for scene in "$@"; do
       for s in 0 1 2 3; do
         ex=$((${found[$((2 * s))]#*=} - ${truth[$((2 * s))]#*=}))
         ey=$((${found[$((2 * s + 1))]#*=} - ${truth[$((2 * s + 1))]#*=}))
+        if [ "$s" -lt 3 ]; then
+          ey=$((ey - (${found[$((2 * s + 3))]#*=} - ${truth[$((2 * s + 3))]#*=})))
+        fi
         line=$(grep "^seam $s " <<<"$out")
         if [[ $line == *": kept "* ]]; then
           note="kept: $(sed -E 's/.*: kept x=-?[0-9]+ y=-?[0-9]+: ([^(]*) \(.*/\1/' <<<"$line")"
