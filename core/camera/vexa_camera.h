@@ -17,6 +17,8 @@ constexpr const char kSetGainProgram[] = "w0xcc02=1;w0xcc01=0xb8;W0x35(127)=?";
 constexpr const char kReadAutoProgram[] = "w0xcc02=1;w0xcc01=0xb8;r0xaf";
 constexpr const char kSetAutoExposureProgram[] = "w0xcc02=1;w0xcc01=0xb8;W0xaf(1)=?";
 constexpr const char kSetAutoGainProgram[] = "w0xcc02=1;w0xcc01=0xb8;W0xaf(2)=?";
+// The firmware's own registers: major, minor and patch of its version.
+constexpr const char kReadFirmwareVersionProgram[] = "r0xcc0a;r0xcc0b;r0xcc0c";
 
 // Tags of the read programs, re-run after a change.
 constexpr const char kExposureTag[] = "exposure";

@@ -2,6 +2,7 @@
 // devices of type "vexa5u3mt9v022".
 #include "core/camera/device_init_vexa5u3mt9v022.h"
 #include "core/camera/device_properties_vexa5u3mt9v022.h"
+#include "core/camera/firmware_manager_vexa5u3mt9v022.h"
 #include "core/camera/image_sensor_controls_vexa5u3mt9v022.h"
 #include "core/camera/image_stream_vexa5u3mt9v022.h"
 #include "core/camera/mfg_info_vexa5u3mt9v022.h"
@@ -18,4 +19,5 @@ const InterfaceImplRegistration<ImageSensorControlsImpl, ImageSensorControls_vex
     vexa::kDeviceType);
 const InterfaceImplRegistration<DevicePropertiesImpl, DeviceProperties_vexa5u3mt9v022> properties(vexa::kDeviceType);
 const InterfaceImplRegistration<ImageStreamImpl, ImageStream_vexa5u3mt9v022> imageStream(vexa::kDeviceType);
+const InterfaceImplRegistration<FirmwareManagerImpl, FirmwareManagerImpl_vexa5u3mt9v022> firmware(vexa::kDeviceType);
 }  // namespace

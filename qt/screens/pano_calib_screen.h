@@ -16,13 +16,13 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/async/value_future.h"
 #include "core/device/device_ref.h"
 #include "core/image/image_frame.h"
 #include "qt/screen/screen.h"
 
+class CameraFeed;
 class PanoBlendingSettingLink;
 class PanoDisplay;
 class RecordImpl;
@@ -36,12 +36,12 @@ class PanoCalibScreen : public Screen {
   ~PanoCalibScreen() override;
 
   // The chosen device's path, empty when none.
-  const ValueFuture_<std::string>& selectedDevice() const { return selected_; }
+  const ValueFuture_<std::string>& selectedDevice() const;
   // The chosen device while the device list offers it, else empty.
-  const Future_<std::string>& presentDevice() const { return present_; }
-  const Future_<DeviceRef>& openDevice() const { return open_; }
+  const Future_<std::string>& presentDevice() const;
+  const Future_<DeviceRef>& openDevice() const;
   // Stitched frames of the chosen camera (before colour processing).
-  const Future_<ImageFrame>& stitchedFrames() const { return stitched_; }
+  const Future_<ImageFrame>& stitchedFrames() const;
   // What the canvas shows (after colour processing).
   const Future_<ImageFrame>& displayFrames() const { return display_; }
   RecordImpl* recorder() const { return recorder_.get(); }
@@ -53,12 +53,8 @@ class PanoCalibScreen : public Screen {
 
   std::unique_ptr<Ui_PanoCalibScreen> ui_;
   std::unique_ptr<PanoBlendingSettingLink> blending_;
+  std::unique_ptr<CameraFeed> feed_;
   std::unique_ptr<PanoDisplay> panorama_;
   std::unique_ptr<RecordImpl> recorder_;
-  Future_<std::vector<std::string>> devices_;
-  ValueFuture_<std::string> selected_;
-  Future_<std::string> present_;
-  Future_<DeviceRef> open_;
-  Future_<ImageFrame> stitched_;
   Future_<ImageFrame> display_;
 };

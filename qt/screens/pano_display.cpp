@@ -13,8 +13,12 @@ PanoDisplay::PanoDisplay(Canvas3D* canvas) : canvas_(canvas), view_(canvas->addV
 
 Future_<ImageFrame> PanoDisplay::show(Future_<ImageFrame> frames) {
   Future_<ImageFrame> display = colorStageFuture(std::move(frames), colorSettings());
-  auto renderers = imageRenderFuture(rgbTextureFuture(frameTextureFuture(display)));
+  draw(display);
+  return display;
+}
+
+void PanoDisplay::draw(const Future_<ImageFrame>& frames) {
+  auto renderers = imageRenderFuture(rgbTextureFuture(frameTextureFuture(frames)));
   renderers_ = renderers;
   canvas_->addDelegate(view_, renderers);
-  return display;
 }

@@ -17,6 +17,9 @@ class PanoDisplay {
   // Shows `frames` on the view; returns what the canvas draws (after the
   // colour stage).
   Future_<ImageFrame> show(Future_<ImageFrame> frames);
+  // Draws `frames` as they are (frame -> texture -> RGB texture -> image
+  // renderer), without the colour stage.
+  void draw(const Future_<ImageFrame>& frames);
 
  private:
   Canvas3D* canvas_;

@@ -1,5 +1,6 @@
 #include "tests/cli/cli_runner.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -32,4 +33,16 @@ CliResult runCli(const std::string& program, const std::vector<std::string>& arg
   r.out = readText(out);
   r.err = readText(err);
   return r;
+}
+
+void expectRefused(const std::string& program, const std::vector<RefusedCall>& calls, const std::string& cameras) {
+  for (const RefusedCall& c : calls) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    CliResult r = runCli(program, c.args, cameras);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
 }

@@ -14,6 +14,17 @@ struct CliResult {
 // ARDIX_SIMCAM is set to `cameras` for the run.
 CliResult runCli(const std::string& program, const std::vector<std::string>& args,
                  const std::string& cameras = "SIM0001");
+// A command line the tool must refuse: its exit status, and a text its
+// standard error must hold (any text when empty).
+struct RefusedCall {
+  std::vector<std::string> args;
+  int status;
+  std::string error = "";
+};
+// Runs every call and checks that it is refused as told.
+void expectRefused(const std::string& program, const std::vector<RefusedCall>& calls,
+                   const std::string& cameras = "SIM0001");
+
 // Single-quoted for the shell.
 std::string shellQuoted(const std::string& s);
 std::string readText(const std::string& path);

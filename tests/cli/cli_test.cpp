@@ -98,22 +98,17 @@ TEST(LumaroCli, BadInputGivesAnErrorAndAStatus) {
   EXPECT_EQ(program.err, parserMessage + "\n");
   EXPECT_EQ(program.out, "");
 
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-  };
-  for (const Case& c : {Case{{}, 2}, Case{{"nonsense"}, 2}, Case{{"stream"}, 2},
-                        Case{{"stream", kPath, "--seconds", "abc"}, 2}, Case{{"stream", kPath, "--seconds", "0"}, 2},
-                        Case{{"regs", kPath}, 2}, Case{{"regs", kPath, "w0x0b=?"}, 2}, Case{{"cameras", "x"}, 2}, Case{{"eeprom"}, 2},
-                        Case{{"eeprom", "vexa5u3mt9v022:ABSENT"}, 1},
-                        Case{{"regs", "vexa5u3mt9v022:ABSENT", "r0x0b"}, 1}}) {
-    std::string line;
-    for (const std::string& a : c.args) line += a + " ";
-    SCOPED_TRACE(line);
-    Result r = cli(c.args);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_FALSE(r.err.empty());
-  }
+  expectRefused(LUMARO_CLI, {{{}, 2},
+                             {{"nonsense"}, 2},
+                             {{"stream"}, 2},
+                             {{"stream", kPath, "--seconds", "abc"}, 2},
+                             {{"stream", kPath, "--seconds", "0"}, 2},
+                             {{"regs", kPath}, 2},
+                             {{"regs", kPath, "w0x0b=?"}, 2},
+                             {{"cameras", "x"}, 2},
+                             {{"eeprom"}, 2},
+                             {{"eeprom", "vexa5u3mt9v022:ABSENT"}, 1},
+                             {{"regs", "vexa5u3mt9v022:ABSENT", "r0x0b"}, 1}});
 }
 
 }  // namespace

@@ -112,20 +112,13 @@ TEST(RecordCommands, RecordListVerify) {
 }
 
 TEST(RecordCommands, BadInput) {
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-  };
-  for (const Case& c : {Case{{"record"}, 2}, Case{{"record", kPath, "--seconds", "-1"}, 2},
-                        Case{{"record", kPath, "--take"}, 2}, Case{{"record", "vexa5u3mt9v022:ABSENT", "--seconds", "1"}, 1},
-                        Case{{"takes", "x"}, 2}, Case{{"verify"}, 2}, Case{{"verify", "nothing"}, 1}}) {
-    std::string line;
-    for (const std::string& a : c.args) line += a + " ";
-    SCOPED_TRACE(line);
-    CliResult r = cli(c.args);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_FALSE(r.err.empty());
-  }
+  expectRefused(LUMARO_CLI, {{{"record"}, 2},
+                             {{"record", kPath, "--seconds", "-1"}, 2},
+                             {{"record", kPath, "--take"}, 2},
+                             {{"record", "vexa5u3mt9v022:ABSENT", "--seconds", "1"}, 1},
+                             {{"takes", "x"}, 2},
+                             {{"verify"}, 2},
+                             {{"verify", "nothing"}, 1}});
   EXPECT_EQ(cli({"takes"}).out, "takes=0\n");
 }
 

@@ -34,9 +34,11 @@ void CameraTest::TearDown() {
   camera_.reset();
 }
 
-std::shared_ptr<SimCamera> CameraTest::plugCamera(char lastDigit) {
+std::shared_ptr<SimCamera> CameraTest::plugCamera(char lastDigit, const std::string& scene) {
   const std::string serial = "CAM" + std::to_string(100 + ++g_serial) + "X" + lastDigit;
-  camera_ = UsbAccess::instance().simulated().plug(serial);
+  SimCameraOptions options;
+  options.scenePath = scene;
+  camera_ = UsbAccess::instance().simulated().plug(serial, options);
   EXPECT_TRUE(camera_);
   return camera_;
 }

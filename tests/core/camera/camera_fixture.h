@@ -19,8 +19,9 @@ class CameraTest : public ::testing::Test {
   void TearDown() override;
 
   // Plugs a camera whose serial, unique to the test, ends with `lastDigit`
-  // (odd: colour). Its memories may be changed before it is opened.
-  std::shared_ptr<SimCamera> plugCamera(char lastDigit = '2');
+  // (odd: colour), looking at the picture `scene` (the procedural scene
+  // when empty). Its memories may be changed before it is opened.
+  std::shared_ptr<SimCamera> plugCamera(char lastDigit = '2', const std::string& scene = "");
   // Opens the plugged camera; null (and a test failure) when that fails.
   DeviceImpl* openCamera();
   // Plugs, opens and waits until the camera is ready (set-up done,

@@ -101,6 +101,7 @@ TEST_F(PanoScreenTest, AnUnpluggedCameraShowsAsGoneUntilItIsBack) {
   start();
   ASSERT_TRUE(choose(kMono));
   ASSERT_TRUE(waitForPicture(kMono));
+  const UID before = screen_->displayFrames().value().stream_uid;
 
   camera->unplug();
   auto* label = child<QLabel>("no_camera_label");
@@ -110,8 +111,11 @@ TEST_F(PanoScreenTest, AnUnpluggedCameraShowsAsGoneUntilItIsBack) {
   EXPECT_TRUE(pumpUntil([&] { return pictureStats(grab()).lit == 0; })) << "no stale picture";
 
   camera->plug();
-  EXPECT_TRUE(waitForPicture(kMono)) << "the camera is opened again";
-  EXPECT_TRUE(pumpUntil([&] { return !label->isVisible(); }));
+  EXPECT_TRUE(waitForPicture(kMono));
+  // The camera came back as a new device, with a stream of its own.
+  EXPECT_TRUE(pumpUntil([&] { return screen_->displayFrames().value().stream_uid != before; }, 10000))
+      << "the camera is opened again";
+  EXPECT_FALSE(label->isVisible());
 }
 
 TEST_F(PanoScreenTest, SensorControlsPopupDrivesTheCamera) {

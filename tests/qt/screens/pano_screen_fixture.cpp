@@ -1,6 +1,10 @@
 #include "tests/qt/screens/pano_screen_fixture.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <algorithm>
 
 #include "core/camera/pano_blending_switch.h"
@@ -8,6 +12,7 @@
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
 #include "qt/canvas/canvas3d.h"
+#include "qt/screen/screen.h"
 #include "qt/screen/screen_container.h"
 #include "qt/shell/run_application.h"
 #include "tests/support/qt_pump.h"
@@ -56,19 +61,38 @@ void PanoScreenTest::TearDown() {
   panoBlendingSwitch().set(true);
 }
 
-std::shared_ptr<SimCamera> PanoScreenTest::plug(const std::string& serial) {
+std::shared_ptr<SimCamera> PanoScreenTest::plug(const std::string& serial) { return plug(serial, ""); }
+
+std::shared_ptr<SimCamera> PanoScreenTest::plug(const std::string& serial, const std::string& scene) {
   serials_.push_back(serial);
-  auto camera = UsbAccess::instance().simulated().plug(serial);
+  SimCameraOptions options;
+  options.scenePath = scene;
+  auto camera = UsbAccess::instance().simulated().plug(serial, options);
   EXPECT_TRUE(camera) << serial;
   return camera;
 }
 
-void PanoScreenTest::start() {
+void PanoScreenTest::start(bool onLiveScreen) {
   window_ = startMainWindow();
   ASSERT_TRUE(showExposed(*window_));
   screen_ = dynamic_cast<PanoCalibScreen*>(window_->screenContainer()->current());
-  ASSERT_TRUE(screen_) << "the program opens on the live panorama screen";
+  if (onLiveScreen) ASSERT_TRUE(screen_) << "the program opens on the live panorama screen";
 }
+
+QMenu* PanoScreenTest::menu(const QString& title) const {
+  for (QAction* top : window_->menuBar()->actions())
+    if (top->text() == title) return top->menu();
+  return nullptr;
+}
+
+QAction* PanoScreenTest::menuEntry(const QString& title, const QString& text) const {
+  if (QMenu* m = menu(title))
+    for (QAction* a : m->actions())
+      if (a->text() == text) return a;
+  return nullptr;
+}
+
+QWidget* PanoScreenTest::shown() const { return window_->screenContainer()->current(); }
 
 Canvas3D* PanoScreenTest::canvas() const { return child<Canvas3D>("c3d"); }
 
@@ -82,7 +106,7 @@ bool PanoScreenTest::choose(const std::string& path) {
   const QString text = QString::fromStdString(path);
   if (!pumpUntil([&] { return list->findText(text) >= 0; })) return false;
   list->setCurrentIndex(list->findText(text));
-  return screen_->selectedDevice().value() == path;
+  return list->currentText() == text;
 }
 
 bool PanoScreenTest::waitForPicture(const std::string& path) {

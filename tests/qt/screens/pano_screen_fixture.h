@@ -1,10 +1,12 @@
 #pragma once
-// The program's main window on the live panorama screen, with simulated
-// cameras plugged behind the real USB layer and FX3 driver.
+// The program's main window on the live panorama screen (or another camera
+// screen opened from there), with simulated cameras plugged behind the real
+// USB layer and FX3 driver.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QString>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "qt/shell/main_window.h"
 
 class Canvas3D;
+class QAction;
+class QMenu;
 class SimCamera;
 
 // What a canvas picture shows.
@@ -31,20 +35,28 @@ class PanoScreenTest : public ::testing::Test {
   void TearDown() override;
 
   std::shared_ptr<SimCamera> plug(const std::string& serial);
-  // Starts the main window as the program does and shows it.
-  void start();
+  std::shared_ptr<SimCamera> plug(const std::string& serial, const std::string& scene);
+  // Starts the main window as the program does and shows it; unless told
+  // otherwise, checks that it opened on the live panorama screen.
+  void start(bool onLiveScreen = true);
+  // The menu bar's menu `title`, or null.
+  QMenu* menu(const QString& title) const;
+  // The menu entry `text` of the menu bar's menu `title`, or null.
+  QAction* menuEntry(const QString& title, const QString& text) const;
 
+  // A child of the screen on display.
   template <class W>
   W* child(const char* name) const {
-    W* w = screen_->findChild<W*>(name);
+    W* w = shown()->findChild<W*>(name);
     EXPECT_TRUE(w) << name;
     return w;
   }
+  QWidget* shown() const;
   Canvas3D* canvas() const;
   // Paints the canvas now and reads its pixels back.
   QImage grab() const;
-  // Picks `path` in the device list as the operator would; false when the
-  // list never offers it.
+  // Picks `path` in the device list of the screen on display as the
+  // operator would; false when the list never offers it.
   bool choose(const std::string& path);
   // Waits until the canvas shows a frame of `path`.
   bool waitForPicture(const std::string& path);
