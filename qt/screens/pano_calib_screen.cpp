@@ -2,6 +2,7 @@
 
 #include "core/async/context.h"
 #include "core/async/function_future.h"
+#include "core/gl/color_stage.h"
 #include "core/record/record_impl.h"
 #include "qt/color/uibind_popup_bayer_controls.h"
 #include "qt/record/record_control.h"

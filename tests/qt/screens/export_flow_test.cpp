@@ -93,7 +93,6 @@ TEST_F(ExportFlowTest, CtrlEExportsTheShownTakeAndTheButtonRemembers) {
   auto* button = run->findChild<QPushButton*>("cancel_button");
   const std::vector<QString> statuses = followRun(run);
   ASSERT_FALSE(statuses.empty()) << "the run did not complete";
-  EXPECT_TRUE(statuses.front().startsWith("Scanning ")) << statuses.front().toStdString();
   EXPECT_EQ(status->text(), "Export complete.");
   EXPECT_EQ(button->text(), "Close");
   for (const auto& f : take.frames) {

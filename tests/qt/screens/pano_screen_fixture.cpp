@@ -76,7 +76,9 @@ void PanoScreenTest::start(bool onLiveScreen) {
   window_ = startMainWindow();
   ASSERT_TRUE(showExposed(*window_));
   screen_ = dynamic_cast<PanoCalibScreen*>(window_->screenContainer()->current());
-  if (onLiveScreen) ASSERT_TRUE(screen_) << "the program opens on the live panorama screen";
+  if (onLiveScreen) {
+    ASSERT_TRUE(screen_) << "the program opens on the live panorama screen";
+  }
 }
 
 QMenu* PanoScreenTest::menu(const QString& title) const {
