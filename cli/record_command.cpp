@@ -1,18 +1,24 @@
-// lumaro-cli record PATH [--seconds S] [--take NAME]: records the camera's
-// stitched stream into a take for S seconds (default 10) with the same
-// recorder and files as the program, in <documents>/Ardix/Recordings, and
-// ends with "take=UID name=NAME frames=N dropped=D bytes=B" once every
-// pixel is on disk. Like the program it stops early below 1 GB of free space.
+#include "core/image/plane_pool.h"
+// lumaro-cli record PATH [--seconds S] [--take NAME] [--no-blending]: records
+// the camera's stitched stream into a take for S seconds (default 10) with
+// the same recorder and files as the program, in <documents>/Ardix/Recordings,
+// and ends with "take=UID name=NAME frames=N dropped=D bytes=B missing=M"
+// once every pixel is on disk: D frames the recorder dropped (too many
+// writes pending), M frames missing from the stream's index sequence (lost
+// before they reached the recorder). Like the program it stops early below
+// 1 GB of free space. --no-blending records the pictures edge to edge.
 
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 
 #include "cli/cli_command.h"
+#include "cli/frame_stats.h"
 #include "cli/open_device.h"
 #include "cli/tick_loop.h"
-#include "core/async/function_future.h"
+#include "core/async/value_future.h"
 #include "core/camera/image_stream_future.h"
+#include "core/camera/pano_blending_switch.h"
 #include "core/record/file_system.h"
 #include "core/record/record_impl.h"
 #include "core/record/recordings_dir.h"
@@ -40,8 +46,11 @@ int runRecord(const std::vector<std::string>& args) {
   std::string path;
   std::string name = "Untitled";
   double seconds = kDefaultSeconds;
+  bool blending = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--seconds") {
+    if (args[i] == "--no-blending") {
+      blending = false;
+    } else if (args[i] == "--seconds") {
       if (i + 1 >= args.size() || !parseSeconds(args[i + 1], seconds))
         return usageError("record", "--seconds takes a number of seconds above 0, at most 86400");
       ++i;
@@ -58,9 +67,12 @@ int runRecord(const std::vector<std::string>& args) {
   makeDirectories(recordingsDir());
   if (lowOnSpace()) return failure("record", "less than 1 GB free in " + recordingsDir());
 
+  panoBlendingSwitch().set(blending);
   DeviceRef device = openDeviceWithin(path);
   if (!device) return failure("record", "no camera at " + path);
   Future_<ImageFrame> stream = makeImageStreamFuture(makeValueFuture(device));
+  FrameStats seen;
+  FutureHandle counter = countFrames(stream, seen);
 
   RecordImpl recorder;
   RecordTrackImpl* track = recorder.addTrack("imagef", kImagesTrackType, makeValueFuture<std::string>());
@@ -84,21 +96,23 @@ int runRecord(const std::vector<std::string>& args) {
   std::vector<std::int64_t> stored;
   track->ops()->listIndices(stored);
   recorder.stop();
+  counter.clear();
   RecordImpl::stopStatistics(take);
   // Every pending pixel write done, every track file closed.
   const bool closed = runTicksUntil([] { return openTrackFileCount() == 0; }, kCloseTimeoutMs);
   if (spaceStop) std::cerr << "lumaro-cli record: stopped early: less than 1 GB free" << std::endl;
 
   std::cout << "take=" << take.toString() << " name=" << name << " frames=" << stored.size()
-            << " dropped=" << stats.drops << " bytes=" << stats.bytes << std::endl;
+            << " dropped=" << stats.drops << " bytes=" << stats.bytes << " missing=" << seen.dropped << std::endl;
+  { auto f = PlanePool::instance().figures(); std::cerr << "POOL live=" << f.liveBlocks << " idle=" << f.idleBlocks << " reused=" << f.reused << " allocated=" << f.allocated << " freed=" << f.freed << std::endl; }
   if (!closed) return failure("record", "pixel writes did not finish");
   if (stored.empty()) return failure("record", "no frames arrived");
   return kExitOk;
 }
 
-const CliCommandRegistration registration({"record", "PATH [--seconds S] [--take NAME]",
+const CliCommandRegistration registration({"record", "PATH [--seconds S] [--take NAME] [--no-blending]",
                                            "records the camera's stitched stream into a take for S seconds "
-                                           "(default 10)",
+                                           "(default 10); --no-blending: pictures edge to edge",
                                            runRecord});
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/async/function_future.h"
+#include "core/async/milestones.h"
 #include "core/async/timers.h"
 #include "core/device/device.h"
 
@@ -57,7 +58,10 @@ void PanoCalib_vexa5u3mt9v022::readDone(int attempt, const std::vector<std::uint
       std::cerr << "pano calib read: crc mismatch" << std::endl;
     }
   }
-  if (readState_ < 0) stopLoading();
+  if (readState_ < 0) {
+    markMilestone("calibration read");
+    stopLoading();
+  }
 }
 
 void PanoCalib_vexa5u3mt9v022::stopLoading() {

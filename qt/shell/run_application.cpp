@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/async/milestones.h"
 #include "core/async/scheduler.h"
 #include "qt/bind/uibind_action.h"
 #include "qt/screen/screen_container.h"
@@ -43,13 +44,16 @@ void finishMainWindow(std::unique_ptr<MainWindow> window) {
 int runApplication(int argc, char** argv) {
   // The command line arrives split; "-console" goes to Qt with the rest, which
   // ignores it.
+  writeMilestoneLines(true);
   QApplication app(argc, argv);
   recordMainThread();
+  markMilestone("application created");
   setApplicationIdentity();
   writeSupportedScreens(std::cerr);
 
   std::unique_ptr<MainWindow> window = startMainWindow();
   window->show();
+  markMilestone("window shown");
   const int rc = app.exec();
   finishMainWindow(std::move(window));
   return rc;

@@ -52,6 +52,12 @@ TEST(LumaroCli, StitchedStreamCountsPanoramasWithTheRawFrameHeader) {
   EXPECT_GT(std::stoi(m[1]), 0);
 }
 
+TEST(LumaroCli, StitchedStreamWithoutBlendingPlacesThePicturesEdgeToEdge) {
+  Result r = cli({"stream", kPath, "--seconds", "2", "--stitched", "--no-blending"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nframes=[1-9]\d* .* width=3760 height=480 regions=0 )"))) << r.out;
+}
+
 TEST(LumaroCli, EepromPrintsTheNameAndTheCalibrationRecord) {
   Result r = cli({"eeprom", kPath});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -91,6 +97,7 @@ TEST(LumaroCli, BadInputGivesAnErrorAndAStatus) {
   };
   for (const Case& c : {Case{{}, 2}, Case{{"nonsense"}, 2}, Case{{"stream"}, 2},
                         Case{{"stream", kPath, "--seconds", "abc"}, 2}, Case{{"stream", kPath, "--seconds", "0"}, 2},
+                        Case{{"stream", kPath, "--no-blending"}, 2},
                         Case{{"regs", kPath}, 2}, Case{{"regs", kPath, "w0x0b=?"}, 2}, Case{{"cameras", "x"}, 2}, Case{{"eeprom"}, 2},
                         Case{{"eeprom", "vexa5u3mt9v022:ABSENT"}, 1},
                         Case{{"regs", "vexa5u3mt9v022:ABSENT", "r0x0b"}, 1}}) {

@@ -37,7 +37,7 @@ std::string recordWithCli(const std::string& name, const std::string& seconds) {
   CliResult r = cli({"record", kPath, "--seconds", seconds, "--take", name});
   EXPECT_EQ(r.status, 0) << r.err;
   std::smatch m;
-  const std::regex summary("^take=([0-9a-f]{32}) name=" + name + R"( frames=(\d+) dropped=0 bytes=(\d+)\n$)");
+  const std::regex summary("^take=([0-9a-f]{32}) name=" + name + R"( frames=(\d+) dropped=0 bytes=(\d+) missing=\d+\n$)");
   EXPECT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
   if (m.size() < 4) return std::string();
   EXPECT_GT(std::stol(m[2]), 0);
