@@ -16,6 +16,43 @@
 set -euo pipefail
 LUMARO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
+# Under Xvfb (the script runs itself there): the runs, each leaving its lines
+# in $work/run<i>.txt.
+if [ "${1:-}" = "--inside" ]; then
+  app=$2 runs=$3 cold=$4 work=$5
+  # One run: the program's milestone lines, each "<ms> <name>", then
+  # "<ms> outside: first picture" measured by this script; nothing when the
+  # picture never came.
+  one_run() {
+    local home=$1 out=$2 started pid line arrived
+    mkdir -p "$home"
+    : >"$out"
+    started=$EPOCHREALTIME
+    coproc PROGRAM { HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_CACHE_HOME="$home/.cache" ARDIX_SIMCAM=SIM0001 exec "$app" -console 2>&1 >/dev/null; }
+    pid=$PROGRAM_PID
+    while IFS= read -r -t 20 line <&"${PROGRAM[0]}"; do
+      arrived=$EPOCHREALTIME
+      if [[ $line =~ ^startup:\ ([0-9]+)\ ms,\ processor\ [0-9]+\ ms:\ (.*)$ ]]; then
+        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}" >>"$out"
+        if [ "${BASH_REMATCH[2]}" = "first picture" ]; then
+          awk -v a="$arrived" -v s="$started" 'BEGIN { printf "%.0f outside: first picture\n", (a - s) * 1000 }' >>"$out"
+          break
+        fi
+      fi
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  }
+
+  for i in $(seq 0 "$runs"); do
+    home="$work/home"
+    [ "$cold" = 1 ] && home="$work/home$i"
+    one_run "$home" "$work/run$i.txt"
+  done
+  exit 0
+fi
+
 runs=5
 build=""
 cold=0
@@ -40,42 +77,7 @@ app="$build/app/lumaro"
 work=$(mktemp -d /tmp/lumaro-startup-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# One run: the program's milestone lines, each "<ms> <name>", then
-# "<ms> outside: first picture" measured by this script; nothing when the
-# picture never came.
-one_run() {
-  local home=$1 out=$2 started pid line arrived
-  mkdir -p "$home"
-  : >"$out"
-  started=$EPOCHREALTIME
-  coproc PROGRAM { HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$home/.cache" ARDIX_SIMCAM=SIM0001 exec "$app" -console 2>&1 >/dev/null; }
-  pid=$PROGRAM_PID
-  while IFS= read -r -t 20 line <&"${PROGRAM[0]}"; do
-    arrived=$EPOCHREALTIME
-    if [[ $line =~ ^startup:\ ([0-9]+)\ ms:\ (.*)$ ]]; then
-      echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}" >>"$out"
-      if [ "${BASH_REMATCH[2]}" = "first picture" ]; then
-        awk -v a="$arrived" -v s="$started" 'BEGIN { printf "%.0f outside: first picture\n", (a - s) * 1000 }' >>"$out"
-        break
-      fi
-    fi
-  done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
-export -f one_run
-export app
-
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  runs=$1 cold=$2 work=$3
-  for i in $(seq 0 "$runs"); do
-    home="$work/home"
-    [ "$cold" = 1 ] && home="$work/home$i"
-    one_run "$home" "$work/run$i.txt"
-  done
-' _ "$runs" "$cold" "$work"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside "$app" "$runs" "$cold" "$work"
 
 # Run 0 was the warm-up.
 for i in $(seq 1 "$runs"); do

@@ -58,6 +58,12 @@ Table& table() {
 
 }  // namespace
 
+double processorMillis() {
+  timespec t{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) * 1e-6;
+}
+
 double millisSinceProcessStart() {
   const Origin& o = origin();
   const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - o.anchor).count();
@@ -66,14 +72,15 @@ double millisSinceProcessStart() {
 
 void markMilestone(const char* name) {
   const double at = millisSinceProcessStart();
+  const double cpu = processorMillis();
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
   for (const Milestone& m : t.passed)
     if (m.name == name) return;
-  t.passed.push_back(Milestone{name, at});
+  t.passed.push_back(Milestone{name, at, cpu});
   if (t.lines) {
     char line[160];
-    std::snprintf(line, sizeof line, "startup: %.0f ms: %s\n", at, name);
+    std::snprintf(line, sizeof line, "startup: %.0f ms, processor %.0f ms: %s\n", at, cpu, name);
     std::cerr << line << std::flush;
   }
 }

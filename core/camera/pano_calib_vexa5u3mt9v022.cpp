@@ -20,6 +20,9 @@ PanoCalib_vexa5u3mt9v022::PanoCalib_vexa5u3mt9v022(DeviceImpl* device)
   }
   timer_ = makeTimerFuture(kCheckPeriodMicros);
   timerWatch_ = functionFuture({Future_<std::uint64_t>::cast(timer_)}, [this]() { check(); }, false);
+  // The first read goes out at once: frames wait for the calibration, and
+  // only the retries need to keep their distance.
+  check();
 }
 
 PanoCalib_vexa5u3mt9v022::~PanoCalib_vexa5u3mt9v022() {

@@ -3,9 +3,10 @@
 #include <exception>
 #include <stdexcept>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
+
+#include "core/codecs/image_codecs.h"
 
 std::string imageExportExtension(const std::string& format) {
   if (format == "PNG") return ".png";
@@ -25,7 +26,7 @@ EncodeResult encodeImage(const std::string& format, Image image) {
     cv::Mat bgr;
     if (type == CV_8UC3) cv::cvtColor(pixels, bgr, cv::COLOR_RGB2BGR);
     std::vector<unsigned char> bytes;
-    if (cv::imencode(imageExportExtension(format), type == CV_8UC3 ? bgr : pixels, bytes)) {
+    if (imencodeOnDemand(imageExportExtension(format), type == CV_8UC3 ? bgr : pixels, bytes)) {
       result.buffer = std::make_shared<RecordExportBuffer_vector_uchar>(std::move(bytes));
       return result;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/async/main_tick.h"
 #include "core/image/plane_memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,6 +19,10 @@
 #endif
 
 namespace {
+
+// Acquire and release trim as they go; the application's step trims too, so
+// a pool that nobody uses any more (the camera closed) still gives back.
+const TickHookRegistration trimWhileIdle(TickStage::MemoryTrim, [] { PlanePool::instance().trimIfDue(); });
 
 std::uint8_t* systemBlock(std::size_t bytes) {
   void* p = nullptr;

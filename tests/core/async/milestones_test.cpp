@@ -20,6 +20,8 @@ TEST(Milestones, EachIsMarkedOnceInOrderWithItsTimeSinceTheProcessStarted) {
   EXPECT_GE(passed[0].millis, before);
   EXPECT_GE(passed[1].millis, passed[0].millis);
   EXPECT_LE(passed[1].millis, millisSinceProcessStart());
+  EXPECT_GT(passed[0].processor, 0);
+  EXPECT_GE(passed[1].processor, passed[0].processor);
   resetMilestones();
   EXPECT_TRUE(milestones().empty());
 }
