@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/async/function_future.h"
+#include "core/async/latest_per_step.h"
 #include "core/camera/image_stream_future.h"
 #include "core/device/enumerate_devices.h"
 #include "core/device/open_device.h"
@@ -14,6 +15,7 @@
 #include "qt/color/color_settings.h"
 #include "qt/color/uibind_popup_bayer_controls.h"
 #include "qt/screen/screen_factory.h"
+#include "qt/screens/display_warm_up.h"
 #include "qt/screens/pano_blending_setting.h"
 #include "qt/sensor_controls/uibind_popup_sensor_controls.h"
 #include "ui_pano_calib_screen.h"
@@ -32,6 +34,11 @@ Future_<std::string> presentOf(const Future_<std::string>& selected,
     const std::vector<std::string>& list = devices.value();
     return std::find(list.begin(), list.end(), selected.value()) != list.end() ? selected.value() : std::string();
   });
+}
+
+// The textures the canvas draws, from colour-processed frames.
+Future_<GLTextureImageRef> texturesOf(const Future_<ImageFrame>& display) {
+  return rgbTextureFuture(frameTextureFuture(display));
 }
 
 // The stream's frames while a device is present; an empty frame otherwise,
@@ -80,8 +87,14 @@ PanoCalibScreen::PanoCalibScreen(QWidget* parent)
 PanoCalibScreen::~PanoCalibScreen() = default;
 
 void PanoCalibScreen::buildDisplayChain(int view) {
-  display_ = colorStageFuture(framesOfPresentDevice(present_, stitched_), colorSettings());
-  auto renderers = imageRenderFuture(rgbTextureFuture(frameTextureFuture(display_)));
+  // The display shows only the newest frame: one colour pass per step.
+  display_ = colorStageFuture(latestPerStep(framesOfPresentDevice(present_, stitched_)), colorSettings());
+  auto renderers = imageRenderFuture(texturesOf(display_));
   renderers_ = renderers;
   ui_->c3d->addDelegate(view, renderers);
+  // While an opened camera sets itself up, a stand-in picture goes through a
+  // copy of the GL stages, all off screen: a software renderer compiles each
+  // shader at its first use, which would otherwise hold up the first real
+  // picture by a tenth of a second or more.
+  warmUp_ = texturesOf(colorStageFuture(warmUpFrames(open_), colorSettings()));
 }

@@ -54,4 +54,5 @@ class PanoCalibScreen : public Screen {
   Future_<ImageFrame> stitched_;
   Future_<ImageFrame> display_;
   FutureHandle renderers_;
+  FutureHandle warmUp_;  // the GL stages run once per opened camera
 };
