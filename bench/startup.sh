@@ -20,9 +20,9 @@ LUMARO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 # in $work/run<i>.txt.
 if [ "${1:-}" = "--inside" ]; then
   app=$2 runs=$3 cold=$4 work=$5
-  # One run: the program's milestone lines, each "<ms> <name>", then
-  # "<ms> outside: first picture" measured by this script; nothing when the
-  # picture never came.
+  # One run: the program's milestone lines, each "<ms> <processor ms> <name>",
+  # then "<ms> - outside: first picture" measured by this script; nothing
+  # when the picture never came.
   one_run() {
     local home=$1 out=$2 started pid line arrived
     mkdir -p "$home"
@@ -33,10 +33,10 @@ if [ "${1:-}" = "--inside" ]; then
     pid=$PROGRAM_PID
     while IFS= read -r -t 20 line <&"${PROGRAM[0]}"; do
       arrived=$EPOCHREALTIME
-      if [[ $line =~ ^startup:\ ([0-9]+)\ ms,\ processor\ [0-9]+\ ms:\ (.*)$ ]]; then
-        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}" >>"$out"
-        if [ "${BASH_REMATCH[2]}" = "first picture" ]; then
-          awk -v a="$arrived" -v s="$started" 'BEGIN { printf "%.0f outside: first picture\n", (a - s) * 1000 }' >>"$out"
+      if [[ $line =~ ^startup:\ ([0-9]+)\ ms,\ processor\ ([0-9]+)\ ms:\ (.*)$ ]]; then
+        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]}" >>"$out"
+        if [ "${BASH_REMATCH[3]}" = "first picture" ]; then
+          awk -v a="$arrived" -v s="$started" 'BEGIN { printf "%.0f - outside: first picture\n", (a - s) * 1000 }' >>"$out"
           break
         fi
       fi
@@ -87,18 +87,24 @@ for i in $(seq 1 "$runs"); do
   fi
 done
 
-echo "start-up of $app under Xvfb, simulated colour camera, median of $runs runs (ms since the process started)"
-# Milestones in the order of the first run, each with its median.
-for i in $(seq 1 "$runs"); do cat "$work/run$i.txt"; done | awk '
-  { ms = $1 + 0; $1 = ""; name = substr($0, 2)
+echo "start-up of $app under Xvfb, simulated colour camera, median of $runs runs"
+echo "(ms since the process started; in brackets the processor time the process had used, which a busy machine"
+echo " stretches less than the wall clock)"
+# Milestones in the order they first came, each with its medians.
+for i in $(seq 1 "$runs"); do cat "$work/run$i.txt"; done | awk -v runs="$runs" '
+  function median(key, m,    i, j, t, a) {
+    for (i = 1; i <= m; i++) a[i] = v[key, i]
+    for (i = 2; i <= m; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+    return (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
+  }
+  { ms = $1 + 0; cpu = $2; $1 = ""; $2 = ""; name = substr($0, 3)
     if (!(name in n)) order[++count] = name
-    v[name, ++n[name]] = ms }
+    k = ++n[name]; v[name "\034t", k] = ms
+    if (cpu != "-") { c[name] = 1; v[name "\034c", k] = cpu + 0 } }
   END {
     for (k = 1; k <= count; k++) {
       name = order[k]; m = n[name]
-      for (i = 1; i <= m; i++) a[i] = v[name, i]
-      for (i = 2; i <= m; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-      med = (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
-      printf "  %7.0f ms  %s%s\n", med, name, (m < '"$runs"') ? sprintf(" (in %d of '"$runs"' runs)", m) : ""
+      cpuText = (name in c) ? sprintf("(%5.0f ms)", median(name "\034c", m)) : "          "
+      printf "  %7.0f ms %s  %s%s\n", median(name "\034t", m), cpuText, name, (m < runs) ? sprintf(" (in %d of %d runs)", m, runs) : ""
     }
   }'
