@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/tick_loop.h"
+#include "core/async/function_future.h"
 
 void FrameStats::onImage(const ImageFrame& frame) {
   ++frames;
@@ -12,6 +13,16 @@ void FrameStats::onImage(const ImageFrame& frame) {
   width = frame.image.width();
   height = frame.image.height();
   regions = frame.image.regions().size();
+}
+
+FutureHandle countFrames(const Future_<ImageFrame>& stream, FrameStats& stats, ImageFrame* last) {
+  FutureImpl* frames = stream.get();
+  return functionFuture({stream}, [&stats, last, frames] {
+    if (!frames->isReady()) return;
+    const ImageFrame& frame = *static_cast<ImageFrame*>(frames->value());
+    stats.onImage(frame);
+    if (last) *last = frame;
+  }, false);
 }
 
 void printStreamSummary(std::ostream& out, const FrameStats& stats, double elapsed) {

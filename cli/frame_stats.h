@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 
+#include "core/async/future.h"
 #include "core/async/uid.h"
 #include "core/device/image_events.h"
 #include "core/image/frame_gap_counter.h"
@@ -24,6 +25,10 @@ class FrameStats : public ImageEvents {
  private:
   FrameGapCounter gaps_;
 };
+
+// Counts every frame `stream` delivers into `stats`, keeping the newest in
+// `last` when given, as long as the returned handle lives. Main thread.
+FutureHandle countFrames(const Future_<ImageFrame>& stream, FrameStats& stats, ImageFrame* last = nullptr);
 
 void printStreamSummary(std::ostream& out, const FrameStats& stats, double elapsedSeconds);
 

@@ -1,5 +1,5 @@
-// lumaro-cli record PATH [--seconds S] [--take NAME]: records the camera's
-// stitched stream into a take for S seconds (default 10) with the same
+// lumaro-cli record PATH [--seconds S] [--take NAME] [--no-blending]: records
+// the camera's stitched stream into a take for S seconds (default 10) with the same
 // recorder and files as the program, in <documents>/Ardix/Recordings, and
 // ends with "take=UID name=NAME frames=N dropped=D missing=M bytes=B" once
 // every pixel is on disk. The S seconds count from the first recorded frame,
@@ -7,7 +7,8 @@
 // recorder had to drop (the disk fell behind), missing the captures that
 // never reached it (gaps in the capture index) or could not be stored: a
 // take with both 0 holds every capture of its time span. Like the program it
-// stops early below 1 GB of free space.
+// stops early below 1 GB of free space. --no-blending records the pictures
+// edge to edge.
 
 #include <chrono>
 #include <cstdlib>
@@ -17,8 +18,9 @@
 #include "cli/cli_command.h"
 #include "cli/open_device.h"
 #include "cli/tick_loop.h"
-#include "core/async/function_future.h"
+#include "core/async/value_future.h"
 #include "core/camera/image_stream_future.h"
+#include "core/camera/pano_blending_switch.h"
 #include "core/record/file_system.h"
 #include "core/record/record_impl.h"
 #include "core/record/recordings_dir.h"
@@ -48,8 +50,11 @@ int runRecord(const std::vector<std::string>& args) {
   std::string path;
   std::string name = "Untitled";
   double seconds = kDefaultSeconds;
+  bool blending = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--seconds") {
+    if (args[i] == "--no-blending") {
+      blending = false;
+    } else if (args[i] == "--seconds") {
       if (i + 1 >= args.size() || !parseSeconds(args[i + 1], seconds))
         return usageError("record", "--seconds takes a number of seconds above 0, at most 86400");
       ++i;
@@ -66,6 +71,7 @@ int runRecord(const std::vector<std::string>& args) {
   makeDirectories(recordingsDir());
   if (lowOnSpace()) return failure("record", "less than 1 GB free in " + recordingsDir());
 
+  panoBlendingSwitch().set(blending);
   DeviceRef device = openDeviceWithin(path);
   if (!device) return failure("record", "no camera at " + path);
   Future_<ImageFrame> stream = makeImageStreamFuture(makeValueFuture(device));
@@ -108,9 +114,9 @@ int runRecord(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-const CliCommandRegistration registration({"record", "PATH [--seconds S] [--take NAME]",
+const CliCommandRegistration registration({"record", "PATH [--seconds S] [--take NAME] [--no-blending]",
                                            "records the camera's stitched stream into a take for S seconds "
-                                           "(default 10)",
+                                           "(default 10); --no-blending: pictures edge to edge",
                                            runRecord});
 
 }  // namespace

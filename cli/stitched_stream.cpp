@@ -5,7 +5,6 @@
 #include "cli/cli_command.h"
 #include "cli/frame_stats.h"
 #include "cli/open_device.h"
-#include "core/async/function_future.h"
 #include "core/async/value_future.h"
 #include "core/camera/image_stream_future.h"
 
@@ -15,12 +14,7 @@ int runStitchedStream(const std::string& path, double seconds) {
   Future_<ImageFrame> stream = makeImageStreamFuture(makeValueFuture(device));
   FrameStats stats;
   ImageFrame last;
-  FutureImpl* panoramas = stream.get();
-  FutureHandle counter = functionFuture({stream}, [&stats, &last, panoramas] {
-    if (!panoramas->isReady()) return;
-    last = *static_cast<ImageFrame*>(panoramas->value());
-    stats.onImage(last);
-  }, false);
+  FutureHandle counter = countFrames(stream, stats, &last);
 
   const double elapsed = tickForSeconds(seconds, [] {});
   counter.clear();

@@ -1,9 +1,11 @@
-// lumaro-cli stream PATH [--seconds S] [--stitched]: counts the frames the
-// camera delivers for S seconds (default 5) and ends with
+// lumaro-cli stream PATH [--seconds S] [--stitched [--no-blending]]: counts
+// the frames the camera delivers for S seconds (default 5) and ends with
 // "frames=N seconds=S fps=F width=W height=H regions=R dropped=D", where
 // dropped counts the frames missing from the index sequence (those the
 // device's full ready queue dropped among them). With --stitched it counts
-// the panoramas of the camera's image stream instead.
+// the panoramas of the camera's image stream instead; --no-blending places
+// the pictures edge to edge without the calibration, as the program's
+// blending switch does.
 
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "cli/frame_stats.h"
 #include "cli/open_device.h"
 #include "cli/stitched_stream.h"
+#include "core/camera/pano_blending_switch.h"
 
 namespace {
 
@@ -29,9 +32,12 @@ int runStream(const std::vector<std::string>& args) {
   std::string path;
   double seconds = kDefaultSeconds;
   bool stitched = false;
+  bool blending = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--stitched") {
       stitched = true;
+    } else if (args[i] == "--no-blending") {
+      blending = false;
     } else if (args[i] == "--seconds") {
       if (i + 1 >= args.size() || !parseSeconds(args[i + 1], seconds))
         return usageError("stream", "--seconds takes a number of seconds above 0, at most 86400");
@@ -43,6 +49,8 @@ int runStream(const std::vector<std::string>& args) {
     }
   }
   if (path.empty()) return usageError("stream", "expects a device path");
+  if (!blending && !stitched) return usageError("stream", "--no-blending goes with --stitched");
+  panoBlendingSwitch().set(blending);
   if (stitched) return runStitchedStream(path, seconds);
 
   FrameStats stats;
@@ -55,9 +63,9 @@ int runStream(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-const CliCommandRegistration registration({"stream", "PATH [--seconds S] [--stitched]",
+const CliCommandRegistration registration({"stream", "PATH [--seconds S] [--stitched [--no-blending]]",
                                            "counts the frames the camera delivers for S seconds (default 5); "
-                                           "with --stitched the stitched panoramas",
+                                           "with --stitched the stitched panoramas (--no-blending: edge to edge)",
                                            runStream});
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/async/context.h"
 #include "core/async/dispatch.h"
 #include "core/async/function_future.h"
+#include "core/async/latest_per_step.h"
 #include "core/async/main_tick.h"
 #include "core/async/future.h"
 #include "core/async/scheduler.h"

@@ -10,6 +10,7 @@ enum class TickStage {
   DeviceService = 2,  // open devices, then deferred handle releases
   DriverPoll = 3,     // every registered driver
   FileDelivery = 4,   // finished asynchronous file requests
+  MemoryTrim = 5,     // pooled memory nobody needed lately goes back to the system
 };
 
 // Registers a service run after coreTick in stage order (equal stages in

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/async/milestones.h"
 #include "core/camera/vexa_camera.h"
 #include "core/device/device.h"
 
@@ -17,6 +18,7 @@ bool DeviceInit_vexa5u3mt9v022::ready() {
     if (!std::all_of(programs_.begin(), programs_.end(), [](const FutureHandle& p) { return p.isReady(); }))
       return false;
     programs_.clear();
+    markMilestone("camera set up");
   }
   return !calib_ || calib_->ready();
 }

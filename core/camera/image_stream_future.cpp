@@ -2,6 +2,7 @@
 
 #include "core/async/context.h"
 #include "core/async/function_future.h"
+#include "core/async/milestones.h"
 #include "core/async/scheduler.h"
 #include "core/device/device.h"
 #include "core/device/image_stream.h"
@@ -42,6 +43,7 @@ void ImageStreamFutureImpl::poll() {
     ImageStreamFutureImpl* self = *link;
     if (!self || !inner->isReady()) return;
     self->latest_ = *static_cast<ImageFrame*>(inner->value());
+    if (!self->hasFrame_) markMilestone("first panorama");
     self->hasFrame_ = true;
     // A listener may drop the last handle to this future.
     self->addRef();

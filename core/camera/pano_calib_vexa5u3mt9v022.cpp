@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/async/function_future.h"
+#include "core/async/milestones.h"
 #include "core/async/timers.h"
 #include "core/device/device.h"
 
@@ -19,6 +20,9 @@ PanoCalib_vexa5u3mt9v022::PanoCalib_vexa5u3mt9v022(DeviceImpl* device)
   }
   timer_ = makeTimerFuture(kCheckPeriodMicros);
   timerWatch_ = functionFuture({Future_<std::uint64_t>::cast(timer_)}, [this]() { check(); }, false);
+  // The first read goes out at once: frames wait for the calibration, and
+  // only the retries need to keep their distance.
+  check();
 }
 
 PanoCalib_vexa5u3mt9v022::~PanoCalib_vexa5u3mt9v022() {
@@ -57,7 +61,10 @@ void PanoCalib_vexa5u3mt9v022::readDone(int attempt, const std::vector<std::uint
       std::cerr << "pano calib read: crc mismatch" << std::endl;
     }
   }
-  if (readState_ < 0) stopLoading();
+  if (readState_ < 0) {
+    markMilestone("calibration read");
+    stopLoading();
+  }
 }
 
 void PanoCalib_vexa5u3mt9v022::stopLoading() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/async/milestones.h"
 #include "core/async/scheduler.h"
 
 AsyncEnumerateDevicesImpl::AsyncEnumerateDevicesImpl(std::unique_ptr<DeviceFilter> filter)
@@ -73,6 +74,7 @@ void AsyncEnumerateDevicesImpl::rebuild() {
     for (const DeviceInfo& info : prev->second) paths_.push_back(info.path);
   }
   std::sort(paths_.begin(), paths_.end());
+  if (!paths_.empty()) markMilestone("camera listed");
   ready_ = true;
   notifyListeners(this);
 }

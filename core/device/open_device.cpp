@@ -1,6 +1,7 @@
 #include "core/device/open_device.h"
 
 #include "core/async/clock.h"
+#include "core/async/milestones.h"
 #include "core/async/scheduler.h"
 #include "core/device/device.h"
 #include "core/device/driver.h"
@@ -47,6 +48,7 @@ void AsyncOpenDeviceImpl::poll() {
   if (!pollDeviceOpen(handle_, ok, opened)) return;
   handle_ = -1;
   if (ok) {
+    markMilestone("camera opened");
     retryTime_ = 0;
     device_ = std::move(opened);
     ready_ = true;

@@ -3,9 +3,10 @@
 #include <exception>
 #include <stdexcept>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
+
+#include "core/codecs/image_codecs.h"
 
 std::string imageExportExtension(const std::string& format) {
   if (format == "PNG") return ".png";
@@ -29,7 +30,7 @@ EncodeResult encodeImage(const std::string& format, Image image) {
     // several times over.
     std::vector<unsigned char> bytes;
     bytes.reserve(std::size_t(local->height()) * std::size_t(local->stride(0)) + 1024);
-    if (cv::imencode(imageExportExtension(format), type == CV_8UC3 ? bgr : pixels, bytes)) {
+    if (imencodeOnDemand(imageExportExtension(format), type == CV_8UC3 ? bgr : pixels, bytes)) {
       result.buffer = std::make_shared<RecordExportBuffer_vector_uchar>(std::move(bytes));
       return result;
     }

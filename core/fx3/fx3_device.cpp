@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "core/async/milestones.h"
+#include "core/async/thread_name.h"
 #include "core/device/device_init.h"
 #include "core/fx3/fx3_bulk_stream.h"
 #include "core/fx3/fx3_control.h"
@@ -52,6 +54,7 @@ std::size_t FX3DeviceImpl::transferLength() const {
 // I/O thread
 
 void FX3DeviceImpl::run() {
+  nameCurrentThread("fx3-io");
   FX3Control control(*usb_);
   std::unique_ptr<FX3StreamParser> parser;
   std::unique_ptr<FX3BulkStream> stream;
@@ -136,8 +139,11 @@ void FX3DeviceImpl::stopThread() {
 void FX3DeviceImpl::service() {
   const bool ready = !init_ || init_->ready();
   frames_.take(delivering_);
-  if (ready)
+  if (ready && !delivering_.empty()) {
+    if (!firstDelivered_) markMilestone("first camera frame");
+    firstDelivered_ = true;
     for (const ImageFrame& frame : delivering_) deliverImage(frame);
+  }
   delivering_.clear();
 
   std::vector<EEPromRequest> done;

@@ -110,6 +110,7 @@ class FX3DeviceImpl : public DeviceImpl {
 
   FX3FrameQueue frames_;
   std::vector<ImageFrame> delivering_;  // main thread: the swapped-out frames
+  bool firstDelivered_ = false;         // main thread
 
   FX3RegisterQueue registers_;
 

@@ -1,13 +1,7 @@
 #include "core/image/plane_memory.h"
 
-#include <cstdlib>
-#include <new>
+#include "core/image/plane_pool.h"
 
-std::uint8_t* allocatePlane(std::size_t bytes) {
-  if (bytes == 0) return nullptr;
-  void* p = nullptr;
-  if (posix_memalign(&p, kPlaneAlignment, bytes) != 0) throw std::bad_alloc();
-  return static_cast<std::uint8_t*>(p);
-}
+std::uint8_t* allocatePlane(std::size_t bytes) { return PlanePool::instance().acquire(bytes); }
 
-void freePlane(std::uint8_t* plane) { std::free(plane); }
+void freePlane(std::uint8_t* plane) { PlanePool::instance().release(plane); }

@@ -3,5 +3,6 @@
 template class ThreadedFilterImpl<CPUBlendingFilter, ImageFrame, ImageFrame>;
 
 Future_<ImageFrame> makeBlendingStage(Future_<ImageFrame> raw, CPUBlendingFilter filter, int periodMs) {
-  return Future_<ImageFrame>::adopt(new BlendingStageImpl(std::move(raw), std::move(filter), periodMs));
+  return Future_<ImageFrame>::adopt(
+      new BlendingStageImpl(std::move(raw), std::move(filter), periodMs, kBlendingThreadName));
 }

@@ -11,6 +11,8 @@ extern template class ThreadedFilterImpl<CPUBlendingFilter, ImageFrame, ImageFra
 
 // The camera stream hands stitched frames on every 10 ms.
 constexpr int kBlendingDeliveryMs = 10;
+// The worker's thread name.
+constexpr char kBlendingThreadName[] = "pano-stitch";
 
 // Main thread. A future of the stitched frames of `raw`; dropping the last
 // handle stops and joins the worker.

@@ -22,6 +22,7 @@
 
 #include "core/async/function_future.h"
 #include "core/async/future.h"
+#include "core/async/thread_name.h"
 #include "core/async/timers.h"
 #include "core/pano/rate_limited_line.h"
 #include "core/pano/worker_priority.h"
@@ -33,9 +34,10 @@ class ThreadedFilterImpl : public FutureImpl {
   // newest is never lost and latency stays bounded when the worker lags.
   static constexpr std::size_t kMaxWaiting = 3;
 
-  // Main thread. Starts the worker; results are delivered every `periodMs`.
-  ThreadedFilterImpl(Future_<In> source, Filter filter, int periodMs)
-      : filter_(std::move(filter)), source_(std::move(source)) {
+  // Main thread. Starts the worker, named `threadName` (a string literal);
+  // results are delivered every `periodMs`.
+  ThreadedFilterImpl(Future_<In> source, Filter filter, int periodMs, const char* threadName = "filter")
+      : filter_(std::move(filter)), source_(std::move(source)), threadName_(threadName) {
     auto onFrame = [this]() {
       if (source_.isReady()) enqueue(source_.value());
     };
@@ -88,6 +90,7 @@ class ThreadedFilterImpl : public FutureImpl {
 
   // Worker thread.
   void run() {
+    nameCurrentThread(threadName_);
     lowerCurrentThreadPriority();
     std::unique_lock<std::mutex> g(lock_);
     while (true) {
@@ -133,6 +136,7 @@ class ThreadedFilterImpl : public FutureImpl {
 
   Filter filter_;  // worker, between construction and destruction
   Future_<In> source_;
+  const char* threadName_;
   FutureHandle watcher_;
 
   mutable std::mutex lock_;  // guards input_, output_, stop_, dropped_, processed_

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/async/main_tick.h"
+#include "core/async/thread_name.h"
 #include "core/record/block_transfer.h"
 
 namespace {
@@ -68,7 +69,10 @@ int AsyncFileIO::submit(std::unique_ptr<Request> r) {
   wake_.notify_one();
   if (!workerStarted_) {
     workerStarted_ = true;
-    worker_ = std::thread([this] { workerLoop(); });
+    worker_ = std::thread([this] {
+      nameCurrentThread("file-io");
+      workerLoop();
+    });
   }
   return id;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/async/function_future.h"
+#include "core/async/milestones.h"
 
 double ComplexImageRenderImpl::verticalScale(int textureWidth, int textureHeight, int viewWidth, int viewHeight) {
   if (textureWidth <= 0 || textureHeight <= 0 || viewWidth <= 0 || viewHeight <= 0) return 1;
@@ -25,6 +26,7 @@ void ComplexImageRenderImpl::apply(const PixelRect& viewport, Canvas3D*) {
   glTranslated(0, -0.5, 0);
   mesh_.draw(texture_);
   glPopMatrix();
+  markMilestone("first picture");
 }
 
 Future_<CanvasDelegates> imageRenderFuture(Future_<GLTextureImageRef> textures) {

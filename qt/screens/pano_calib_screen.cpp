@@ -10,6 +10,7 @@
 #include "qt/record/uibind_record_button.h"
 #include "qt/screen/screen_factory.h"
 #include "qt/screens/camera_feed.h"
+#include "qt/screens/display_warm_up.h"
 #include "qt/screens/pano_blending_setting.h"
 #include "qt/screens/pano_display.h"
 #include "qt/sensor_controls/uibind_popup_sensor_controls.h"
@@ -35,6 +36,7 @@ PanoCalibScreen::PanoCalibScreen(QWidget* parent)
   wireRecordingAndControls();
   new UIBindPopupBayerControls(ui_->bayer_ctrls_button, isColorDeviceFuture(feed_->presentDevice()));
   display_ = panorama_->show(feed_->presentFrames());
+  panorama_->warmUp(warmUpFrames(feed_->openDevice()));
 }
 
 PanoCalibScreen::~PanoCalibScreen() {

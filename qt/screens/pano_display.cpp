@@ -1,5 +1,6 @@
 #include "qt/screens/pano_display.h"
 
+#include "core/async/latest_per_step.h"
 #include "core/gl/color_stage.h"
 #include "core/gl/texture_futures.h"
 #include "qt/canvas/canvas3d.h"
@@ -12,9 +13,14 @@ PanoDisplay::PanoDisplay(Canvas3D* canvas) : canvas_(canvas), view_(canvas->addV
 }
 
 Future_<ImageFrame> PanoDisplay::show(Future_<ImageFrame> frames) {
-  Future_<ImageFrame> display = colorStageFuture(std::move(frames), colorSettings());
+  // Only the newest frame of each step is shown: one colour pass per step.
+  Future_<ImageFrame> display = colorStageFuture(latestPerStep(std::move(frames)), colorSettings());
   draw(display);
   return display;
+}
+
+void PanoDisplay::warmUp(Future_<ImageFrame> standIns) {
+  warmUp_ = rgbTextureFuture(frameTextureFuture(colorStageFuture(std::move(standIns), colorSettings())));
 }
 
 void PanoDisplay::draw(const Future_<ImageFrame>& frames) {

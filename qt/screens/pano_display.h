@@ -20,9 +20,14 @@ class PanoDisplay {
   // Draws `frames` as they are (frame -> texture -> RGB texture -> image
   // renderer), without the colour stage.
   void draw(const Future_<ImageFrame>& frames);
+  // Runs `standIns` through a copy of show()'s GL stages, off screen: a
+  // software renderer compiles each shader at its first use, which would
+  // otherwise hold up the first real picture by a tenth of a second or more.
+  void warmUp(Future_<ImageFrame> standIns);
 
  private:
   Canvas3D* canvas_;
   int view_;
   FutureHandle renderers_;
+  FutureHandle warmUp_;
 };

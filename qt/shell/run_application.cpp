@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/async/main_tick.h"
+#include "core/async/milestones.h"
 #include "core/async/scheduler.h"
 #include "core/record/track_file.h"
 #include "qt/bind/uibind_action.h"
@@ -67,6 +68,7 @@ bool finishTrackFiles(int timeoutMs) {
 int runApplication(int argc, char** argv) {
   // The command line arrives split; "-console" goes to Qt with the rest, which
   // ignores it.
+  writeMilestoneLines(true);
   QApplication app(argc, argv);
   recordMainThread();
   // A signal to quit closes the window, as File, Exit does; one that comes
@@ -75,11 +77,13 @@ int runApplication(int argc, char** argv) {
     if (MainWindow* w = mainWindow()) w->close();
     QApplication::quit();
   });
+  markMilestone("application created");
   setApplicationIdentity();
   writeSupportedScreens(std::cerr);
 
   std::unique_ptr<MainWindow> window = startMainWindow();
   window->show();
+  markMilestone("window shown");
   const int rc = app.exec();
   quitOnSignals.reset();
   finishMainWindow(std::move(window));

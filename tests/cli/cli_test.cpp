@@ -65,6 +65,12 @@ TEST(LumaroCli, StitchedStreamCountsPanoramasWithTheRawFrameHeader) {
   EXPECT_GT(std::stoi(m[1]), 0);
 }
 
+TEST(LumaroCli, StitchedStreamWithoutBlendingPlacesThePicturesEdgeToEdge) {
+  Result r = cli({"stream", kPath, "--seconds", "2", "--stitched", "--no-blending"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\nframes=[1-9]\d* .* width=3760 height=480 regions=0 )"))) << r.out;
+}
+
 TEST(LumaroCli, EepromPrintsTheNameAndTheCalibrationRecord) {
   Result r = cli({"eeprom", kPath});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -103,6 +109,7 @@ TEST(LumaroCli, BadInputGivesAnErrorAndAStatus) {
                              {{"stream"}, 2},
                              {{"stream", kPath, "--seconds", "abc"}, 2},
                              {{"stream", kPath, "--seconds", "0"}, 2},
+                             {{"stream", kPath, "--no-blending"}, 2},
                              {{"regs", kPath}, 2},
                              {{"regs", kPath, "w0x0b=?"}, 2},
                              {{"cameras", "x"}, 2},

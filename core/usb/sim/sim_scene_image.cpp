@@ -2,13 +2,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "core/codecs/image_codecs.h"
 #include "core/usb/sim/sim_canvas.h"
 #include "core/usb/sim/sim_scene.h"
 
 bool SimScene::loadImage(const std::string& path) {
   cv::Mat image;
   try {
-    image = cv::imread(path, cv::IMREAD_COLOR);
+    image = imreadOnDemand(path, cv::IMREAD_COLOR);
   } catch (const cv::Exception&) {
     return false;
   }

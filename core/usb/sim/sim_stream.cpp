@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/async/thread_name.h"
 #include "core/usb/camera_protocol.h"
 
 using namespace camproto;
@@ -125,6 +126,7 @@ int SimStream::fill() {
 }
 
 void SimStream::run() {
+  nameCurrentThread("simcam");
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t n = 0;
   std::unique_lock<std::mutex> lock(mutex_);

@@ -203,3 +203,28 @@ TEST(Clock, MillisecondPrecisionMicros) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LatestPerStep, OneNotificationPerStepWithTheNewestValueInTheSameStep) {
+  auto source = makeValueFuture<int>();
+  auto latest = latestPerStep(Future_<int>(source));
+  std::vector<int> seen;
+  FutureHandle watch = functionFuture({latest}, [&] { seen.push_back(latest.value()); }, false);
+  // Two values from a timer of one step, as the stitched frames arrive.
+  const int id = addTimer(1, [&] {
+    source.set(1);
+    source.set(2);
+  });
+  sleepMs(2);
+  coreTick();
+  removeTimer(id);
+  EXPECT_EQ(seen, std::vector<int>{2});
+  coreTick();
+  EXPECT_EQ(seen, std::vector<int>{2});  // nothing new, nothing notified
+  source.set(3);
+  coreTick();
+  EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+}
+
+}  // namespace

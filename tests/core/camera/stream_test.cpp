@@ -1,10 +1,15 @@
 // The camera's stitched stream end to end: simulated scene, USB layer, FX3
 // frame assembly, camera model, blending stage.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "core/async/context.h"
+#include "core/async/function_future.h"
+#include "core/pano/blending_stage.h"
 #include "core/camera/image_stream_future.h"
 #include "core/camera/image_stream_vexa5u3mt9v022.h"
 #include "core/device/image_sensor_controls.h"
@@ -201,6 +206,87 @@ void StreamTest::checkStitch(char digit) {
                 << offBy4.seamMeanError << " (max " << offBy4.seamMaxError << ")" << std::endl;
     }
   }
+}
+
+// How long a thread of this process, found by name, has waited for a
+// processor (the kernel's scheduler statistics); -1 when unknown.
+double runQueueSeconds(const std::string& threadName) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != threadName) continue;
+    double onCpu = 0, waited = -1e9;
+    std::ifstream(task.path() / "schedstat") >> onCpu >> waited;
+    return waited >= 0 ? waited * 1e-9 : -1;
+  }
+  return -1;
+}
+
+// When the panorama is as large as the raw picture (blending switched off,
+// or a camera whose EEPROM holds an all-zero calibration) the stitch is a
+// plain copy into a picture of the camera frame's size; the worker keeps up
+// and every frame of ten seconds arrives.
+//
+// On a busy machine frames can still be lost without any fault of the
+// stitch: a main thread held off for three frame periods hands the worker
+// four or more frames at once, and its input list keeps three; a worker
+// held off for as long loses them too. The test tells these apart and
+// skips rather than blame the stitch for the machine's load.
+TEST_F(StreamTest, EveryFrameIsStitchedWhenThePanoramaHasTheRawSize) {
+  constexpr double kFramePeriod = 1.0 / 60;
+  std::string tooBusy;
+  for (bool zeroCalibration : {false, true}) {
+    const char* name = zeroCalibration ? "all-zero calibration" : "blending off";
+    SCOPED_TRACE(name);
+    plugCamera('2');
+    if (zeroCalibration) camera_->setEeprom(16, recordBytes(0, std::vector<std::int32_t>(24, 0)));
+    ASSERT_TRUE(openCamera() && waitReady());
+    auto images = std::dynamic_pointer_cast<ImageStream_vexa5u3mt9v022>(iface<ImageStreamImpl>());
+    ASSERT_TRUE(images);
+    Future_<ImageFrame> stream = images->stream(makeValueFuture(zeroCalibration));
+    int frames = 0, gaps = 0, lastIndex = -1, width = 0, height = 0;
+    FutureHandle counter = functionFuture({stream}, [&] {
+      const ImageFrame& f = stream.value();
+      if (lastIndex >= 0 && f.index != lastIndex + 1) gaps += f.index - lastIndex - 1;
+      lastIndex = f.index;
+      width = f.image.width();
+      height = f.image.height();
+      ++frames;
+    }, false);
+    ASSERT_TRUE(tickUntil([&] { return frames > 0; }, 8000));
+
+    using Clock = std::chrono::steady_clock;
+    const double waitedBefore = runQueueSeconds(kBlendingThreadName);
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    auto lastTick = Clock::now();
+    double longestTick = 0;
+    tickUntil([&] {
+      const auto now = Clock::now();
+      longestTick = std::max(longestTick, std::chrono::duration<double>(now - lastTick).count());
+      lastTick = now;
+      return now >= end;
+    }, 15000);
+    const double waited = runQueueSeconds(kBlendingThreadName) - waitedBefore;
+    const auto* stage = static_cast<BlendingStageImpl*>(stream.get());
+    std::cout << name << ": " << frames << " frames stitched, " << gaps << " missing, " << stage->droppedFrames()
+              << " dropped by the worker's input list; longest main-thread step " << longestTick * 1000
+              << " ms, the worker waited " << waited << " s for a processor" << std::endl;
+    EXPECT_EQ(width, 3760);
+    EXPECT_EQ(height, 480);
+    EXPECT_GT(frames, 300);
+    if (gaps > 0 && (longestTick >= 3 * kFramePeriod || waited > 0.5)) {
+      tooBusy += std::string(name) + ": " + std::to_string(gaps) + " frames missing, longest main-thread step " +
+                 std::to_string(int(longestTick * 1000)) + " ms, worker waited " + std::to_string(waited) + " s; ";
+    } else {
+      EXPECT_EQ(gaps, 0);
+      EXPECT_EQ(stage->droppedFrames(), 0u);
+    }
+    counter.clear();
+    stream.clear();
+    images.reset();
+    TearDown();
+  }
+  if (!tooBusy.empty()) GTEST_SKIP() << "machine too busy to judge: " << tooBusy;
 }
 
 TEST_F(StreamTest, TwoStreamsOfOneDeviceAreIndependent) {
