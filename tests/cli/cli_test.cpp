@@ -38,7 +38,7 @@ TEST(LumaroCli, VersionAndHelpGoToStandardOutput) {
   Result help = cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: lumaro-cli COMMAND [ARGUMENTS]\n", 0), 0u) << help.out;
-  for (const char* line : {"\n  cameras   ", "\n  stream PATH [--seconds S] [--stitched]\n", "\n  --version   "})
+  for (const char* line : {"\n  cameras   ", "\n  stream PATH [--seconds S] [--stitched [--no-blending]]\n", "\n  --version   "})
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   EXPECT_EQ(cli({}).out, "") << "without a command the usage goes to standard error";
 }
