@@ -2,10 +2,13 @@
 // a recorded take (TAKE is its UID or its name) as one image file per frame
 // below DIR (default: the exports directory), the same run the export
 // dialog starts. On a terminal a progress bar follows the run on standard
-// error. Ends with "frames=N files=M dir=DIR": frames handed to the encoders
+// error. Ends with "frames=N files=M missing=K dir=DIR": frames dealt with
 // (frames that give no file, such as YUV420 ones, count too), files written
-// whole, and the absolute output directory (last, so a path with spaces
-// still reads).
+// whole, frames whose pixels are not on disk (named by frame ranges on
+// standard error; no file is made for them), and the absolute output
+// directory (last, so a path with spaces still reads). Exits 1 when a frame
+// was missing or a file could not be written; an output directory that
+// cannot be written, or the first file that cannot, stops the run at once.
 
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include "cli/take_listing.h"
 #include "cli/tick_loop.h"
 #include "core/export/exports_dir.h"
+#include "core/export/frame_ranges.h"
 #include "core/export/record_export_driver.h"
 #include "core/export/record_export_factory.h"
 #include "core/record/recordings_dir.h"
@@ -66,6 +70,7 @@ int runExport(const std::vector<std::string>& args) {
   if (ec) return failure("export", "bad output directory \"" + out + "\": " + ec.message());
   auto target = std::make_shared<RecordExportTarget>(dir.lexically_normal().string());
   auto driver = std::make_unique<RecordExportDriver>(found->tracks, format, target);
+  if (!driver->error().value().empty()) return failure("export", driver->error().value());
 
   const bool bar = ::isatty(STDERR_FILENO);
   std::int64_t shown = -1;
@@ -79,14 +84,25 @@ int runExport(const std::vector<std::string>& args) {
       },
       std::numeric_limits<int>::max());
   if (bar) std::fputc('\n', stderr);
-  const std::int64_t frames = driver->progress().value();
+  const std::int64_t frames = driver->progress().isReady() ? driver->progress().value() : 0;
+  const std::int64_t missing = driver->missing().isReady() ? driver->missing().value() : 0;
+  for (const MissingFrames& m : driver->missingFrames()) {
+    std::cerr << "missing pixels: " << m.track.fn;
+    if (!m.indices.empty()) std::cerr << ": frames " << describeFrameRanges(m.indices);
+    if (m.unreadable > 0) std::cerr << (m.indices.empty() ? ": " : "; ") << m.unreadable << " unreadable frame records";
+    std::cerr << "\n";
+  }
+  const std::string error = driver->error().value();
   driver.reset();
   // The last writes complete before the figures are read.
   runTicksUntil([&] { return target->pendingWrites() == 0; }, std::numeric_limits<int>::max());
-  std::cout << "frames=" << frames << " files=" << target->filesWritten() << " dir=" << target->baseDir() << "\n";
+  std::cout << "frames=" << frames << " files=" << target->filesWritten() << " missing=" << missing
+            << " dir=" << target->baseDir() << "\n";
   const std::int64_t failures = target->failures();
   target.reset();
+  if (!error.empty()) return failure("export", "stopped: " + error);
   if (failures > 0) return failure("export", std::to_string(failures) + " files could not be written");
+  if (missing > 0) return failure("export", std::to_string(missing) + " frames have no pixels on disk; no file made for them");
   return kExitOk;
 }
 

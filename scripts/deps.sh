@@ -9,6 +9,9 @@ LUMARO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev qtbas
 LUMARO_RUN_PACKAGES="xvfb xauth libgl1-mesa-dri sqlite3 pocl-opencl-icd imagemagick
   lomiri-wallpapers-16.04"
 
+# Fuzzing only (scripts/fuzz.sh): clang brings libFuzzer and the sanitizers.
+LUMARO_FUZZ_PACKAGES="clang libclang-rt-14-dev"
+
 # Installs whichever of the given packages are missing (through sudo unless root).
 lumaro_install_packages() {
   local missing=()

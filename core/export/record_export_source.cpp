@@ -62,6 +62,16 @@ void RecordExportSource::countDone() {
   framesDone_.set(done_);
 }
 
+void RecordExportSource::countMissing(const ImageFrame* frame) {
+  if (!frame) {
+    ++unreadable_;
+    return;
+  }
+  // Indices arrive in frame order, which is nearly always index order.
+  auto at = std::upper_bound(missingIndices_.begin(), missingIndices_.end(), std::int64_t(frame->index));
+  missingIndices_.insert(at, frame->index);
+}
+
 void RecordExportSource::handOnReady() {
   if (handing_) return;  // an exporter made room while this source was handing on
   handing_ = true;
@@ -69,7 +79,11 @@ void RecordExportSource::handOnReady() {
     // Taken off the queue first: the frame's read future goes with the entry.
     InFlight head = std::move(inFlight_.front());
     inFlight_.pop_front();
-    handOn(*static_cast<ImageFrame*>(head.frame->value()));
+    bytesInFlight_ -= head.bytes;
+    const auto& frame = *static_cast<ImageFrame*>(head.frame->value());
+    // Pixels that did not all come from disk are never encoded.
+    if (frame.image.empty()) countMissing(&frame);
+    else handOn(frame);
     countDone();
   }
   handing_ = false;
@@ -77,7 +91,8 @@ void RecordExportSource::handOnReady() {
 
 bool RecordExportSource::advance() {
   handOnReady();
-  while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight && nextIndex_ < indices_.size()) {
+  while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight &&
+         (inFlight_.empty() || bytesInFlight_ < kMaxBytesInFlight) && nextIndex_ < indices_.size()) {
     const std::int64_t index = indices_[nextIndex_++];
     FutureHandle read;
     try {
@@ -88,9 +103,14 @@ bool RecordExportSource::advance() {
       std::cerr << "failed to read frame " << index << " of " << track_.fn << ": " << e.what() << std::endl;
     }
     if (read) {
-      inFlight_.push_back({index, std::move(read)});
+      Image image = static_cast<ImageFrame*>(read->value())->image;
+      const std::int64_t bytes = image.empty() ? 0 : std::int64_t(image.height()) * image.stride(0);
+      bytesInFlight_ += bytes;
+      inFlight_.push_back({index, std::move(read), bytes});
     } else {
-      countDone();  // nothing to hand on, but the frame is dealt with
+      // A record that is no frame: nothing to hand on, and counted.
+      countMissing(nullptr);
+      countDone();
     }
   }
   return nextIndex_ >= indices_.size() && inFlight_.empty() && allExportersIdle();

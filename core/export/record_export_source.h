@@ -22,6 +22,10 @@
 class RecordExportSource {
  public:
   static constexpr int kMaxReadsInFlight = 20;
+  // Pixel bytes of the reads in flight beyond which no further read starts
+  // (one always may: a single frame can be larger). Frames of a damaged take
+  // may claim up to 256 MB each.
+  static constexpr std::int64_t kMaxBytesInFlight = std::int64_t(64) << 20;
 
   // Opens the track and counts its frames (frameCount is set before this
   // returns; 0 for a track that cannot be read, with a line on the error
@@ -41,6 +45,13 @@ class RecordExportSource {
   // Frames handed to exporters (and frames that could not be read).
   Future_<std::int64_t> framesDone() const { return framesDone_; }
   std::int64_t done() const { return done_; }
+  // Frames that produced no file because their pixels are not on disk (a
+  // take cut short, a truncated or missing pixel file, a damaged row), by
+  // the frame's index where its record could be read (ascending), and the
+  // number of records that could not be read at all.
+  std::int64_t missing() const { return std::int64_t(missingIndices_.size()) + unreadable_; }
+  const std::vector<std::int64_t>& missingIndices() const { return missingIndices_; }
+  std::int64_t unreadable() const { return unreadable_; }
 
   // One step: hands on the frames that are read, starts further reads.
   // True once every frame has been handed on and every exporter is idle.
@@ -50,11 +61,13 @@ class RecordExportSource {
   const std::string& format() const { return format_; }
   const std::shared_ptr<RecordExportTarget>& target() const { return target_; }
   int readsInFlight() const { return int(inFlight_.size()); }
+  std::int64_t bytesInFlight() const { return bytesInFlight_; }
 
  private:
   struct InFlight {
     std::int64_t index = 0;
     FutureHandle frame;  // a Future_<ImageFrame>
+    std::int64_t bytes = 0;  // of its pixel buffer
   };
 
   void handOnReady();
@@ -63,6 +76,7 @@ class RecordExportSource {
   void handOn(const ImageFrame& frame);
   void exportImage(const ImageFrame& frame, const Image& image, int region);
   void countDone();
+  void countMissing(const ImageFrame* frame);
 
   RecordTrackInfo track_;
   std::string format_;
@@ -75,6 +89,9 @@ class RecordExportSource {
   bool noExporterReported_ = false;
   bool handing_ = false;
   std::int64_t done_ = 0;
+  std::int64_t bytesInFlight_ = 0;
+  std::vector<std::int64_t> missingIndices_;
+  std::int64_t unreadable_ = 0;
   ValueFuture_<std::int64_t> frameCount_ = makeValueFuture<std::int64_t>();
   ValueFuture_<std::int64_t> framesDone_ = makeValueFuture<std::int64_t>();
 };

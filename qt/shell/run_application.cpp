@@ -11,13 +11,12 @@
 #include "qt/screen/screen_factory.h"
 #include "qt/screen/screen_init_call.h"
 #include "qt/shell/app_directories.h"
+#include "qt/settings/settings_identity.h"
 #include "qt/shell/main_window.h"
 
 void setApplicationIdentity() {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":ardix-lumaro.ico")));
-  QApplication::setOrganizationName(QStringLiteral("Ardix Robotics Inc"));
-  QApplication::setOrganizationDomain(QStringLiteral("ardix-robotics.com"));
-  QApplication::setApplicationName(QStringLiteral("Ardix Host Tools"));
+  setSettingsIdentity();
   setAppDirectories();
 }
 

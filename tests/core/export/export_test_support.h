@@ -31,6 +31,10 @@ struct ExportRun {
   std::vector<std::string> statuses;  // every status text, in order
   std::int64_t filesWritten = 0;      // the target's count
   bool finished = false;
+  std::int64_t missing = -1;
+  std::vector<std::string> missingRanges;  // per track with missing frames
+  std::vector<std::string> duplicates;     // track files left out
+  std::string error;
 };
 // Exports `tracks` as `format` below `dir` with a new driver and target,
 // ticking until the run is finished and the target has written everything.
