@@ -6,16 +6,17 @@
 #include <system_error>
 
 const std::string& fuzzTempDir() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumaro-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
+  // Never destroyed: the removal at exit still needs the name.
+  static const std::string* dir = [] {
+    auto* made = new std::string((std::filesystem::temp_directory_path() / "lumaro-fuzz-XXXXXX").string());
+    if (!::mkdtemp(made->data())) std::abort();
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(fuzzTempDir(), ec);
     });
-    return pattern;
+    return made;
   }();
-  return dir;
+  return *dir;
 }
 
 bool writeFuzzFile(const std::string& path, const void* data, std::size_t size) {
