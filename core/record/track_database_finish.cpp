@@ -1,10 +1,12 @@
 #include "core/record/track_database_finish.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <vector>
 
 #include "core/async/main_tick.h"
+#include "core/record/file_system.h"
 #include "core/record/track_file.h"
 
 namespace {
@@ -60,6 +62,14 @@ void finishTrackDatabase(std::unique_ptr<SqliteConnection> db, const std::string
 std::size_t finishingTrackDatabaseCount() { return finishing().size(); }
 
 void repairTrackDatabase(const std::string& path) {
+  // Folding the log in and building the index need room: twice what the
+  // database and its log hold, with a margin. On a fuller disk the attempt
+  // would only fail half way, so it is not made.
+  const std::int64_t needed = 2 * (std::max<std::int64_t>(fileSize(path), 0) +
+                                   std::max<std::int64_t>(fileSize(path + "-wal"), 0)) + (std::int64_t(1) << 20);
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  const std::int64_t free = freeDiskSpace(dir.empty() ? "." : dir);
+  if (free >= 0 && free < needed) return;
   try {
     SqliteConnection db(path, SqliteOpenMode::ReadWrite);
     db.setBusyTimeout(0);
