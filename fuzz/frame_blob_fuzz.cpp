@@ -20,6 +20,13 @@ bool sameHeader(const RecordFrameHeader& a, const ImageFrame& b) {
 void checkImage(SerializeBuffer& in, bool pixels) {
   ImageFrame frame;
   try {
+    if (!pixels) {
+      // What the readers parse before anything is allocated (making the
+      // image a descriptor allows is no parsing; it may be 256 MB).
+      const RecordedImageShape shape = readImageShape(in, frame);
+      if (shape.bytes() > kMaxRecordedPixelBytes || shape.bytes() < std::int64_t(shape.width)) std::abort();
+      return;
+    }
     deserializeFrame(in, frame, pixels);
   } catch (const SerializeBufferError&) {
     return;
@@ -27,7 +34,6 @@ void checkImage(SerializeBuffer& in, bool pixels) {
   Image image = frame.image;
   const std::size_t bytes = std::size_t(image.height()) * std::size_t(image.stride(0));
   if (std::int64_t(bytes) > kMaxRecordedPixelBytes) std::abort();
-  if (!pixels) return;
   SerializeBuffer out;
   serializeFrame(out, frame, true);
   ImageFrame again;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang (build/fuzz) and runs each for
 # SECONDS (default 600) on its seed corpus (fuzz/corpus/NAME), one after the
-# other at low priority. New inputs collect in build/fuzz/corpus/NAME, crash
-# inputs in build/fuzz/crashes. Ends with one line per harness: executions,
-# executions per second, seconds run and crashes; exits 1 if any crashed.
+# other at low priority. New inputs collect in build/fuzz/corpus/NAME, failing
+# ones in build/fuzz/crashes/NAME. Ends with one line per harness: executions,
+# executions per second, seconds run, failures (crashes, leaks, timeouts,
+# memory exhaustion) and slow inputs (not failures); exits 1 on any failure.
+# Add every failing input to fuzz/corpus/NAME once it is fixed.
 #   scripts/fuzz.sh [SECONDS] [NAME...]
 set -euo pipefail
 LUMARO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,9 +44,10 @@ for name in "${names[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
-  found=$(find "$crashes" -type f | wc -l)
-  [ "$status" -ne 0 ] || [ "$found" -ne 0 ] && failed=1
-  summary+=("$name runs=${runs:-0} exec_per_sec=${rate:-0} seconds=${time:-?} crashes=$found status=$status")
+  found=$(find "$crashes" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  slow=$(find "$crashes" -type f -name 'slow-unit-*' | wc -l)
+  if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then failed=1; fi
+  summary+=("$name runs=${runs:-0} exec_per_sec=${rate:-0} seconds=${time:-?} failures=$found slow=$slow status=$status")
 done
 printf '%s\n' "${summary[@]}"
 exit $failed
