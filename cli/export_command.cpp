@@ -5,11 +5,14 @@
 // MKV (lossless FFV1) as one video file per track. --color gives the frames
 // of colour cameras as the display shows them, with the colour settings the
 // program stored (MP4 always does: a mosaic does not survive its coding);
-// --crf sets the H.264 quality. On a terminal a progress bar
-// follows the run on standard error. Ends with "frames=N files=M dir=DIR":
-// frames handed to the exporters (frames that give no file, such as YUV420
-// ones, count too), files written whole, and the absolute output directory
-// (last, so a path with spaces still reads).
+// --crf sets the H.264 quality. On a terminal a progress bar follows the run
+// on standard error. Ends with "frames=N files=M missing=K dir=DIR": frames
+// dealt with (frames that give no file, such as YUV420 ones, count too),
+// files written whole, frames whose pixels are not on disk (named by frame
+// ranges on standard error; no file is made for them), and the absolute
+// output directory (last, so a path with spaces still reads). Exits 1 when a
+// frame was missing or a file could not be written; an output directory that
+// cannot be written, or the first file that cannot, stops the run at once.
 
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include "cli/tick_loop.h"
 #include "core/export/color_export.h"
 #include "core/export/exports_dir.h"
+#include "core/export/frame_ranges.h"
 #include "core/export/record_export_driver.h"
 #include "core/export/record_export_factory.h"
 #include "core/record/recordings_dir.h"
@@ -90,6 +94,7 @@ int runExport(const std::vector<std::string>& args) {
   if (ec) return failure("export", "bad output directory \"" + out + "\": " + ec.message());
   auto target = std::make_shared<RecordExportTarget>(dir.lexically_normal().string());
   auto driver = std::make_unique<RecordExportDriver>(found->tracks, format, target, params);
+  if (!driver->error().value().empty()) return failure("export", driver->error().value());
 
   const bool bar = ::isatty(STDERR_FILENO);
   std::int64_t shown = -1;
@@ -103,14 +108,25 @@ int runExport(const std::vector<std::string>& args) {
       },
       std::numeric_limits<int>::max());
   if (bar) std::fputc('\n', stderr);
-  const std::int64_t frames = driver->progress().value();
+  const std::int64_t frames = driver->progress().isReady() ? driver->progress().value() : 0;
+  const std::int64_t missing = driver->missing().isReady() ? driver->missing().value() : 0;
+  for (const MissingFrames& m : driver->missingFrames()) {
+    std::cerr << "missing pixels: " << m.track.fn;
+    if (!m.indices.empty()) std::cerr << ": frames " << describeFrameRanges(m.indices);
+    if (m.unreadable > 0) std::cerr << (m.indices.empty() ? ": " : "; ") << m.unreadable << " unreadable frame records";
+    std::cerr << "\n";
+  }
+  const std::string error = driver->error().value();
   driver.reset();
   // The last writes complete before the figures are read.
   runTicksUntil([&] { return target->pendingWrites() == 0; }, std::numeric_limits<int>::max());
-  std::cout << "frames=" << frames << " files=" << target->filesWritten() << " dir=" << target->baseDir() << "\n";
+  std::cout << "frames=" << frames << " files=" << target->filesWritten() << " missing=" << missing
+            << " dir=" << target->baseDir() << "\n";
   const std::int64_t failures = target->failures();
   target.reset();
+  if (!error.empty()) return failure("export", "stopped: " + error);
   if (failures > 0) return failure("export", std::to_string(failures) + " files could not be written");
+  if (missing > 0) return failure("export", std::to_string(missing) + " frames have no pixels on disk; no file made for them");
   return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/stored_settings.h"
 #include "core/async/scheduler.h"
 #include "qt/settings/settings_identity.h"
 
@@ -91,5 +92,6 @@ int main(int argc, char** argv) {
     printUsage(std::cerr);
     return kExitUsage;
   }
+  applyStoredSettings();
   return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
 }

@@ -8,7 +8,9 @@
 // never reached it (gaps in the capture index) or could not be stored: a
 // take with both 0 holds every capture of its time span. Like the program it
 // stops early below 1 GB of free space. --no-blending records the pictures
-// edge to edge.
+// edge to edge. The first SIGINT or SIGTERM ends the take early the same
+// clean way (pending writes finish, the summary follows); a second one ends
+// the process.
 
 #include <chrono>
 #include <cstdlib>
@@ -17,11 +19,13 @@
 
 #include "cli/cli_command.h"
 #include "cli/open_device.h"
+#include "cli/stop_signals.h"
 #include "cli/tick_loop.h"
 #include "core/async/value_future.h"
 #include "core/camera/image_stream_future.h"
 #include "core/camera/pano_blending_switch.h"
 #include "core/record/file_system.h"
+#include "core/record/record_ops.h"
 #include "core/record/record_impl.h"
 #include "core/record/recordings_dir.h"
 #include "core/record/track_file.h"
@@ -72,6 +76,7 @@ int runRecord(const std::vector<std::string>& args) {
   if (lowOnSpace()) return failure("record", "less than 1 GB free in " + recordingsDir());
 
   panoBlendingSwitch().set(blending);
+  const StopSignals signals;
   DeviceRef device = openDeviceWithin(path);
   if (!device) return failure("record", "no camera at " + path);
   Future_<ImageFrame> stream = makeImageStreamFuture(makeValueFuture(device));
@@ -95,17 +100,25 @@ int runRecord(const std::vector<std::string>& args) {
       [&] {
         spaceStop = lowOnSpace();
         if (!end && track->arrived() > 0) end = Clock::now() + length;
-        return spaceStop || (end ? Clock::now() >= *end : Clock::now() >= setUpEnd);
+        return spaceStop || signals.requested() || (end ? Clock::now() >= *end : Clock::now() >= setUpEnd);
       },
       kFirstFrameTimeoutMs + int(seconds * 1000) + 1000);
-  const RecordStats stats = takeStatistics(take);
-  std::vector<std::int64_t> stored;
-  track->ops()->listIndices(stored);
+  const std::string trackFile = track->ops()->info().fn;
   recorder.stop();
-  RecordImpl::stopStatistics(take);
-  // Every pending pixel write done, every track file closed.
+  // Every pending pixel write done (a frame's row goes in with its pixels),
+  // every track file closed; then the figures are final.
   const bool closed = runTicksUntil([] { return openTrackFileCount() == 0; }, kCloseTimeoutMs);
+  const RecordStats stats = takeStatistics(take);
+  RecordImpl::stopStatistics(take);
+  std::vector<std::int64_t> stored;
+  if (std::unique_ptr<RecordOps> reader = RecordOpsFactory::lookup(kRawFormat, "imagef")) {
+    RecordTrackInfo info;
+    info.fn = trackFile;
+    if (reader->open(info, false)) reader->listIndices(stored);
+  }
   if (spaceStop) std::cerr << "lumaro-cli record: stopped early: less than 1 GB free" << std::endl;
+  if (signals.requested())
+    std::cerr << "lumaro-cli record: stopped by " << signalName(signals.received()) << std::endl;
 
   std::cout << "take=" << take.toString() << " name=" << name << " frames=" << stored.size()
             << " dropped=" << stats.drops << " missing=" << stats.missing << " bytes=" << stats.bytes << std::endl;

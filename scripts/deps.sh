@@ -17,6 +17,9 @@ LUMARO_TEST_PACKAGES="desktop-file-utils"  # test.sh, stress-tests.sh: the insta
 LUMARO_STRESS_PACKAGES="stress-ng"          # stress-tests.sh: the CPU load
 LUMARO_PACKAGE_PACKAGES="dpkg-dev file lintian"  # package.sh: dpkg-shlibdeps (CPack needs file), the package check
 
+# Fuzzing only (scripts/fuzz.sh): clang brings libFuzzer and the sanitizers.
+LUMARO_FUZZ_PACKAGES="clang libclang-rt-14-dev"
+
 # Installs whichever of the given packages are missing (through sudo unless root).
 lumaro_install_packages() {
   local missing=()

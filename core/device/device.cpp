@@ -67,11 +67,18 @@ void DeviceRef::clear() {
   if (old) old->release();
 }
 
+DeviceWeakRef::DeviceWeakRef(DeviceImpl* d) {
+  if (d) token_ = d->weakToken();
+}
+
 // DeviceImpl
 
-DeviceImpl::DeviceImpl(std::string name) : name_(std::move(name)) { deviceRegistry().insert(this); }
+DeviceImpl::DeviceImpl(std::string name) : weak_(std::make_shared<DeviceImpl*>(this)), name_(std::move(name)) {
+  deviceRegistry().insert(this);
+}
 
 DeviceImpl::~DeviceImpl() {
+  *weak_ = nullptr;
   deviceRegistry().erase(this);
   programs_.clear();
   imageListeners_.clear();
@@ -85,7 +92,7 @@ Future_<RegisterValues> DeviceImpl::runRegisterProgram(const RegisterProgram& co
 }
 
 Future_<RegisterValues> DeviceImpl::runRegisterProgram(const std::string& tag, const RegisterProgram& commands) {
-  auto* program = new RegisterProgramResponseFutureImpl(DeviceRef::share(this), commands, tag);
+  auto* program = new RegisterProgramResponseFutureImpl(this, commands, tag);
   auto handle = Future_<RegisterValues>::adopt(program);
   const std::int32_t serial = nextProgramSerial_++;
   RunningProgram& entry = programs_[serial];

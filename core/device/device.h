@@ -69,12 +69,18 @@ class DeviceImpl {
 
   void addRef() { ++refs_; }
   void release() {
-    if (--refs_ <= 0) delete this;
+    if (--refs_ > 0) return;
+    // Weak handles see it gone before any of its destructors runs.
+    *weak_ = nullptr;
+    delete this;
   }
   int refCount() const { return refs_; }
 
   // Number of programs the device is keeping alive until they complete.
   std::size_t runningProgramCount() const { return programs_.size(); }
+
+  // Points at this device while it lives (DeviceWeakRef); null after.
+  const std::shared_ptr<DeviceImpl*>& weakToken() const { return weak_; }
 
  private:
   struct RunningProgram {
@@ -84,6 +90,7 @@ class DeviceImpl {
   void retireProgram(int serial);
 
   std::int32_t refs_ = 1;
+  std::shared_ptr<DeviceImpl*> weak_;
   std::string name_;
   std::set<ImageEvents*> imageListeners_;
   std::map<std::int32_t, RunningProgram> programs_;

@@ -1,6 +1,10 @@
 #pragma once
-// Counted handle to a DeviceImpl (intrusive, main thread only).
+// Counted handle to a DeviceImpl (intrusive, main thread only), and a weak
+// one for those that must not keep a device open: the driver's device list,
+// and whatever the device itself owns (its interfaces and their programs).
+// A device nobody counts closes, stops streaming and goes.
 
+#include <memory>
 #include <utility>
 
 class DeviceImpl;
@@ -32,4 +36,19 @@ class DeviceRef {
 
  private:
   DeviceImpl* p_ = nullptr;
+};
+
+class DeviceWeakRef {
+ public:
+  DeviceWeakRef() = default;
+  explicit DeviceWeakRef(DeviceImpl* d);
+  // The device while it lives, else null.
+  DeviceImpl* get() const { return token_ ? *token_ : nullptr; }
+  // A counted handle, empty once the device is gone.
+  DeviceRef lock() const { return DeviceRef::share(get()); }
+  explicit operator bool() const { return get() != nullptr; }
+  void reset() { token_.reset(); }
+
+ private:
+  std::shared_ptr<DeviceImpl* const> token_;
 };

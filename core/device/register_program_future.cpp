@@ -12,9 +12,9 @@ std::set<RegisterProgramResponseFutureImpl*>& liveSet() {
 
 const std::set<RegisterProgramResponseFutureImpl*>& liveRegisterPrograms() { return liveSet(); }
 
-RegisterProgramResponseFutureImpl::RegisterProgramResponseFutureImpl(DeviceRef device, RegisterProgram commands,
+RegisterProgramResponseFutureImpl::RegisterProgramResponseFutureImpl(DeviceImpl* device, RegisterProgram commands,
                                                                      std::string tag)
-    : device_(std::move(device)), commands_(std::move(commands)), tag_(std::move(tag)) {
+    : device_(device), commands_(std::move(commands)), tag_(std::move(tag)) {
   liveSet().insert(this);
   start();
 }
@@ -31,18 +31,22 @@ void RegisterProgramResponseFutureImpl::start() {
   done_ = false;
   pending_.clear();
   values_.clear();
+  // Without a device nothing is submitted (id -1); the poll completes the
+  // program at once.
+  DeviceImpl* device = device_.get();
   for (const RegisterCommand& c : commands_) {
     switch (c.kind) {
       case RegisterCommand::Read:
         values_.emplace_back(0u, 0u);
         pending_.push_back({c.address, static_cast<std::int32_t>(values_.size() - 1), true,
-                            device_->beginRegisterRead(c.address)});
+                            device ? device->beginRegisterRead(c.address) : -1});
         break;
       case RegisterCommand::Write:
-        pending_.push_back({c.address, -1, false, device_->beginRegisterWrite(c.address, c.value, 0xFFFFFFFFu)});
+        pending_.push_back(
+            {c.address, -1, false, device ? device->beginRegisterWrite(c.address, c.value, 0xFFFFFFFFu) : -1});
         break;
       case RegisterCommand::MaskedWrite:
-        pending_.push_back({c.address, -1, false, device_->beginRegisterWrite(c.address, c.value, c.mask)});
+        pending_.push_back({c.address, -1, false, device ? device->beginRegisterWrite(c.address, c.value, c.mask) : -1});
         break;
       default:
         break;  // a wide value has no register action
@@ -52,19 +56,34 @@ void RegisterProgramResponseFutureImpl::start() {
   poll();
 }
 
+void RegisterProgramResponseFutureImpl::complete() {
+  // Reads nothing answered read 0, as failed ones do.
+  for (const Pending& p : pending_)
+    if (p.read) values_[std::size_t(p.resultIndex)] = {p.address, 0u};
+  pending_.clear();
+  done_ = true;
+  stopPolling(this);
+  notifyListeners(this);
+}
+
 void RegisterProgramResponseFutureImpl::poll() {
   if (done_) return;
+  DeviceImpl* device = device_.get();
+  if (!device) {
+    complete();  // the device went: nothing will answer
+    return;
+  }
   for (std::size_t i = 0; i < pending_.size();) {
     Pending& p = pending_[i];
     bool ok = false;
     bool completed;
     if (p.read) {
       std::uint32_t v = 0;
-      completed = device_->pollRegisterRead(p.id, ok, v);
+      completed = device->pollRegisterRead(p.id, ok, v);
       // A failed read stores 0: the program still completes.
       if (completed) values_[p.resultIndex] = {p.address, ok ? v : 0u};
     } else {
-      completed = device_->pollRegisterWrite(p.id, ok);
+      completed = device->pollRegisterWrite(p.id, ok);
     }
     if (completed) {
       p = pending_.back();
@@ -74,17 +93,17 @@ void RegisterProgramResponseFutureImpl::poll() {
     }
   }
   if (!pending_.empty()) return;
-  done_ = true;
-  stopPolling(this);
-  notifyListeners(this);
+  complete();
 }
 
 void RegisterProgramResponseFutureImpl::stop() {
+  DeviceImpl* device = device_.get();
   for (const Pending& p : pending_) {
+    if (!device || p.id < 0) continue;
     if (p.read)
-      device_->cancelRegisterRead(p.id);
+      device->cancelRegisterRead(p.id);
     else
-      device_->cancelRegisterWrite(p.id);
+      device->cancelRegisterWrite(p.id);
   }
   pending_.clear();
   // A cancelled program must not be taken for a completed one at the next poll.

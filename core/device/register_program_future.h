@@ -2,7 +2,9 @@
 // The future of one register program run on a device: submits every command
 // as a register transaction, polls them until all have completed, then
 // offers the values read in program order. It stays restartable (by tag,
-// through its device) for as long as anyone holds it.
+// through its device) for as long as anyone holds it. It does not keep its
+// device open (the device's own interfaces hold programs): once the device
+// is gone, the program completes at once with what it has (reads 0).
 
 #include <cstdint>
 #include <set>
@@ -16,7 +18,7 @@
 class RegisterProgramResponseFutureImpl : public FutureImpl {
  public:
   // Joins the live-program set and starts at once.
-  RegisterProgramResponseFutureImpl(DeviceRef device, RegisterProgram commands, std::string tag);
+  RegisterProgramResponseFutureImpl(DeviceImpl* device, RegisterProgram commands, std::string tag);
   ~RegisterProgramResponseFutureImpl() override;
 
   void poll() override;
@@ -43,8 +45,9 @@ class RegisterProgramResponseFutureImpl : public FutureImpl {
     std::int32_t id;
   };
   void start();
+  void complete();
 
-  DeviceRef device_;
+  DeviceWeakRef device_;
   RegisterProgram commands_;
   std::string tag_;
   std::vector<Pending> pending_;

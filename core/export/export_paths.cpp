@@ -1,20 +1,31 @@
 #include "core/export/export_paths.h"
 
 std::string exportNamePart(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!keep) c = '_';
+    out += keep ? char(c) : '_';
+    // A UTF-8 character gives one "_": its continuation bytes give none.
+    if (c >= 0xC0)
+      while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
   }
   return out;
 }
 
-std::string trackExportName(const RecordTrackInfo& track, int region) {
-  std::string path = exportNamePart(track.take_name) + "-" + track.take_uid.toString() + "/" +
-                     exportNamePart(track.track_type);
-  if (!track.track_name.empty()) path += "-" + exportNamePart(track.track_name);
-  if (region >= 0) path += "-" + std::to_string(region);
-  return path;
+std::string fitExportName(std::string head, const std::string& tail) {
+  if (head.size() + tail.size() > kMaxExportNameBytes)
+    head.resize(tail.size() < kMaxExportNameBytes ? kMaxExportNameBytes - tail.size() : 0);
+  std::string name = head + tail;
+  if (name.size() > kMaxExportNameBytes) name.resize(kMaxExportNameBytes);
+  return name;
+}
+
+std::string trackExportName(const RecordTrackInfo& track, int region, const std::string& extension) {
+  std::string trackPart = exportNamePart(track.track_type);
+  if (!track.track_name.empty()) trackPart += "-" + exportNamePart(track.track_name);
+  return fitExportName(exportNamePart(track.take_name), "-" + track.take_uid.toString()) + "/" +
+         fitExportName(trackPart, (region >= 0 ? "-" + std::to_string(region) : std::string()) + extension);
 }
 
 std::string imageExportPath(const RecordTrackInfo& track, int region, std::int32_t index,

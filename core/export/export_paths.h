@@ -8,14 +8,21 @@
 
 #include "core/record/record_track_info.h"
 
+// A file system name holds 255 bytes.
+constexpr std::size_t kMaxExportNameBytes = 255;
+
 // S(x): every character that is not an ASCII letter or digit becomes "_"
-// (a multi-byte character gives one "_" per byte).
+// (a multi-byte UTF-8 character gives one "_"). The result is ASCII.
 std::string exportNamePart(const std::string& text);
+// head + tail, `head` shortened so that the name fits kMaxExportNameBytes
+// (tail, such as "-" + a UID, is kept whole while it fits).
+std::string fitExportName(std::string head, const std::string& tail);
 
 // The name a track (and region) of a take exports under: S(take_name) "-"
 // take UID "/" S(track_type) ["-" S(track_name)] ["-" region, when region
-// >= 0]. Image exports make it a folder of frames, video exports a file.
-std::string trackExportName(const RecordTrackInfo& track, int region);
+// >= 0] extension; each name fitted to kMaxExportNameBytes at the end of its
+// names. Image exports make it a folder of frames, video exports a file.
+std::string trackExportName(const RecordTrackInfo& track, int region, const std::string& extension = "");
 
 // trackExportName "/" index (unsigned decimal) extension.
 std::string imageExportPath(const RecordTrackInfo& track, int region, std::int32_t index,

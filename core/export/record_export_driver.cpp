@@ -1,6 +1,7 @@
 #include "core/export/record_export_driver.h"
 
 #include "core/async/scheduler.h"
+#include "core/record/track_list_future.h"
 
 namespace {
 
@@ -24,12 +25,20 @@ class DriverTickImpl : public FutureImpl {
 
 RecordExportDriver::RecordExportDriver(std::vector<RecordTrackInfo> tracks, std::string format,
                                        std::shared_ptr<RecordExportTarget> target, RecordExportParams params)
-    : toScan_(tracks),
-      toExport_(std::move(tracks)),
-      format_(std::move(format)),
-      target_(std::move(target)),
-      params_(std::move(params)) {
+    : format_(std::move(format)), target_(std::move(target)), params_(std::move(params)) {
+  dropDuplicateTracks(tracks, &duplicates_);
+  // The catalogue lists a track once already; the files it left out belong
+  // to this run's notice too.
+  if (TrackListFutureImpl* catalogue = existingTrackCatalogue())
+    for (const DuplicateTrackFile& d : catalogue->duplicates())
+      for (const RecordTrackInfo& t : tracks)
+        if (t.fn == d.kept) duplicates_.push_back(d);
+  toScan_ = tracks;
+  toExport_ = std::move(tracks);
   ticker_ = FutureHandle::adopt(new DriverTickImpl(this));
+  // Before any frame is read: a run that cannot write says so at once.
+  std::string why;
+  if (!target_->checkOutputDir(why)) stop("cannot write to " + target_->baseDir() + ": " + why);
 }
 
 RecordExportDriver::~RecordExportDriver() {
@@ -39,7 +48,35 @@ RecordExportDriver::~RecordExportDriver() {
   active_.clear();
 }
 
+void RecordExportDriver::stop(const std::string& why) {
+  scanning_.reset();
+  active_.clear();
+  toScan_.clear();
+  toExport_.clear();
+  error_.set(why);
+  status_.set(why);
+  static_cast<DriverTickImpl*>(ticker_.get())->detach();
+  finished_.set(true);
+}
+
+void RecordExportDriver::finish() {
+  static_cast<DriverTickImpl*>(ticker_.get())->detach();
+  target_->finish();
+  finished_.set(true);
+}
+
+void RecordExportDriver::sourceDone(const RecordExportSource& source) {
+  doneTotal_ += source.done();
+  missingTotal_ += source.missing();
+  if (source.missing() > 0)
+    missingFrames_.push_back({source.track(), source.missingIndices(), source.unreadable()});
+}
+
 void RecordExportDriver::tick() {
+  if (target_->failed()) {
+    stop(target_->firstFailure());
+    return;
+  }
   if (!scanned_) {
     scanStep();
   } else if (!finished_.value()) {
@@ -50,6 +87,7 @@ void RecordExportDriver::tick() {
 void RecordExportDriver::scanDone() {
   scanned_ = true;
   progress_.set(0);
+  missing_.set(0);
   total_.set(counted_);
 }
 
@@ -76,19 +114,18 @@ void RecordExportDriver::exportStep() {
     active_.push_back(std::make_unique<RecordExportSource>(toExport_.back(), format_, target_, params_));
     toExport_.pop_back();
   }
-  std::int64_t activeDone = 0;
+  std::int64_t activeDone = 0, activeMissing = 0;
   for (auto it = active_.begin(); it != active_.end();) {
     if ((*it)->advance()) {
-      doneTotal_ += (*it)->done();
+      sourceDone(**it);
       it = active_.erase(it);
     } else {
       activeDone += (*it)->done();
+      activeMissing += (*it)->missing();
       ++it;
     }
   }
   progress_.set(doneTotal_ + activeDone);
-  if (toExport_.empty() && active_.empty()) {
-    static_cast<DriverTickImpl*>(ticker_.get())->detach();
-    finished_.set(true);
-  }
+  missing_.set(missingTotal_ + activeMissing);
+  if (toExport_.empty() && active_.empty()) finish();
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One export run: first counts the frames of every track (scanning), then
 // exports the tracks one at a time, advancing on every core step until all
-// are done. Tracks are taken from the last of the list towards the first.
-// Dropping the driver cancels the run: outstanding frame reads and
-// encodings are cancelled; writes already handed to the target finish.
-// Main thread only.
+// are done. Tracks are taken from the last of the list towards the first;
+// two entries of one track (a copied track file) are exported once. The
+// output directory is checked before anything else, and the first file
+// that cannot be written stops the run. Dropping the driver cancels the
+// run: outstanding frame reads and encodings are cancelled; writes already
+// handed to the target finish. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +18,14 @@
 #include "core/export/record_export_source.h"
 #include "core/export/record_export_target.h"
 #include "core/record/record_track_info.h"
+#include "core/record/track_duplicates.h"
+
+// The frames of one track that produced no file for want of their pixels.
+struct MissingFrames {
+  RecordTrackInfo track;
+  std::vector<std::int64_t> indices;  // frame indices, ascending
+  std::int64_t unreadable = 0;        // records that are no frame at all
+};
 
 class RecordExportDriver {
  public:
@@ -34,8 +44,20 @@ class RecordExportDriver {
   Future_<std::int64_t> progress() const { return progress_; }
   // Frames in all tracks; set once scanning is done.
   Future_<std::int64_t> total() const { return total_; }
-  // False until every track is exported and every file handed to the target.
+  // False until every track is exported and every file handed to the target,
+  // or the run stopped (error).
   Future_<bool> finished() const { return finished_; }
+  // Frames that produced no file because their pixels are not on disk (they
+  // count in progress too); set (to 0) once scanning is done.
+  Future_<std::int64_t> missing() const { return missing_; }
+  // Why the run stopped early ("" while it did not): an output directory
+  // that cannot be written, or the first file that could not be.
+  Future_<std::string> error() const { return error_; }
+
+  // Per track with missing frames, once that track is done.
+  const std::vector<MissingFrames>& missingFrames() const { return missingFrames_; }
+  // Track files left out because another file of the same track was exported.
+  const std::vector<DuplicateTrackFile>& duplicates() const { return duplicates_; }
 
   const std::shared_ptr<RecordExportTarget>& target() const { return target_; }
   const std::string& format() const { return format_; }
@@ -50,6 +72,10 @@ class RecordExportDriver {
   void scanStep();
   void exportStep();
   void scanDone();
+  void sourceDone(const RecordExportSource& source);
+  // Ends the run at once with `why`.
+  void stop(const std::string& why);
+  void finish();
 
   std::vector<RecordTrackInfo> toScan_;
   std::vector<RecordTrackInfo> toExport_;
@@ -61,9 +87,14 @@ class RecordExportDriver {
   bool scanned_ = false;
   std::int64_t counted_ = 0;
   std::int64_t doneTotal_ = 0;
+  std::int64_t missingTotal_ = 0;
+  std::vector<MissingFrames> missingFrames_;
+  std::vector<DuplicateTrackFile> duplicates_;
   ValueFuture_<std::string> status_ = makeValueFuture<std::string>(std::string());
   ValueFuture_<std::int64_t> progress_ = makeValueFuture<std::int64_t>();
   ValueFuture_<std::int64_t> total_ = makeValueFuture<std::int64_t>();
   ValueFuture_<bool> finished_ = makeValueFuture<bool>(false);
+  ValueFuture_<std::int64_t> missing_ = makeValueFuture<std::int64_t>();
+  ValueFuture_<std::string> error_ = makeValueFuture<std::string>(std::string());
   FutureHandle ticker_;
 };

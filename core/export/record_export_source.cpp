@@ -87,6 +87,16 @@ void RecordExportSource::countDone() {
   framesDone_.set(done_);
 }
 
+void RecordExportSource::countMissing(const ImageFrame* frame) {
+  if (!frame) {
+    ++unreadable_;
+    return;
+  }
+  // Indices arrive in frame order, which is nearly always index order.
+  auto at = std::upper_bound(missingIndices_.begin(), missingIndices_.end(), std::int64_t(frame->index));
+  missingIndices_.insert(at, frame->index);
+}
+
 void RecordExportSource::handOnReady() {
   if (handing_) return;  // an exporter made room while this source was handing on
   handing_ = true;
@@ -95,7 +105,11 @@ void RecordExportSource::handOnReady() {
     // Taken off the queue first: the frame's read future goes with the entry.
     InFlight head = std::move(inFlight_.front());
     inFlight_.pop_front();
-    handOn(*static_cast<ImageFrame*>(head.frame->value()));
+    bytesInFlight_ -= head.bytes;
+    const auto& frame = *static_cast<ImageFrame*>(head.frame->value());
+    // Pixels that did not all come from disk are never encoded.
+    if (frame.image.empty()) countMissing(&frame);
+    else handOn(frame);
     countDone();
     handed = true;
   }
@@ -116,7 +130,8 @@ bool RecordExportSource::advance() {
 }
 
 void RecordExportSource::startReads() {
-  while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight && nextIndex_ < indices_.size()) {
+  while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight &&
+         (inFlight_.empty() || bytesInFlight_ < kMaxBytesInFlight) && nextIndex_ < indices_.size()) {
     const std::int64_t index = indices_[nextIndex_++];
     FutureHandle read;
     try {
@@ -127,11 +142,16 @@ void RecordExportSource::startReads() {
       std::cerr << "failed to read frame " << index << " of " << track_.fn << ": " << e.what() << std::endl;
     }
     if (read) {
+      Image image = static_cast<ImageFrame*>(read->value())->image;
+      const std::int64_t bytes = image.empty() ? 0 : std::int64_t(image.height()) * image.stride(0);
+      bytesInFlight_ += bytes;
       FutureHandle arrival = FutureHandle::adopt(new ReadArrivalImpl([this] { handOnReady(); }));
       connect(read.get(), arrival.get());
-      inFlight_.push_back({index, std::move(read), std::move(arrival)});
+      inFlight_.push_back({index, std::move(read), std::move(arrival), bytes});
     } else {
-      countDone();  // nothing to hand on, but the frame is dealt with
+      // A record that is no frame: nothing to hand on, and counted.
+      countMissing(nullptr);
+      countDone();
     }
   }
 }

@@ -23,6 +23,10 @@
 class RecordExportSource {
  public:
   static constexpr int kMaxReadsInFlight = 20;
+  // Pixel bytes of the reads in flight beyond which no further read starts
+  // (one always may: a single frame can be larger). Frames of a damaged take
+  // may claim up to 256 MB each.
+  static constexpr std::int64_t kMaxBytesInFlight = std::int64_t(64) << 20;
 
   // Opens the track and counts its frames (frameCount is set before this
   // returns; 0 for a track that cannot be read, with a line on the error
@@ -45,6 +49,13 @@ class RecordExportSource {
   // Frames handed to exporters (and frames that could not be read).
   Future_<std::int64_t> framesDone() const { return framesDone_; }
   std::int64_t done() const { return done_; }
+  // Frames that produced no file because their pixels are not on disk (a
+  // take cut short, a truncated or missing pixel file, a damaged row), by
+  // the frame's index where its record could be read (ascending), and the
+  // number of records that could not be read at all.
+  std::int64_t missing() const { return std::int64_t(missingIndices_.size()) + unreadable_; }
+  const std::vector<std::int64_t>& missingIndices() const { return missingIndices_; }
+  std::int64_t unreadable() const { return unreadable_; }
 
   // One step: hands on the frames that are read, starts further reads.
   // Once every frame has been handed on, tells the exporters so (finish).
@@ -55,24 +66,28 @@ class RecordExportSource {
   const std::string& format() const { return format_; }
   const std::shared_ptr<RecordExportTarget>& target() const { return target_; }
   int readsInFlight() const { return int(inFlight_.size()); }
+  std::int64_t bytesInFlight() const { return bytesInFlight_; }
 
  private:
   struct InFlight {
     std::int64_t index = 0;
     FutureHandle frame;    // a Future_<ImageFrame>
     FutureHandle arrival;  // hands the frames on when this read lands
+    std::int64_t bytes = 0;  // of its pixel buffer
   };
 
   // Hands on the frames that are read, in order, while the exporters take
   // them; then reads into the places freed.
   void handOnReady();
-  // Starts reads while fewer than 20 are in flight.
+  // Starts reads while fewer than 20 are in flight and their pixels stay
+  // below kMaxBytesInFlight.
   void startReads();
   bool anyExporterBusy() const;
   bool allExportersIdle() const;
   void handOn(const ImageFrame& frame);
   void exportImage(const ImageFrame& frame, const Image& image, int region);
   void countDone();
+  void countMissing(const ImageFrame* frame);
 
   RecordTrackInfo track_;
   std::string format_;
@@ -87,6 +102,9 @@ class RecordExportSource {
   bool handing_ = false;
   bool finished_ = false;  // the exporters were told the track is over
   std::int64_t done_ = 0;
+  std::int64_t bytesInFlight_ = 0;
+  std::vector<std::int64_t> missingIndices_;
+  std::int64_t unreadable_ = 0;
   ValueFuture_<std::int64_t> frameCount_ = makeValueFuture<std::int64_t>();
   ValueFuture_<std::int64_t> framesDone_ = makeValueFuture<std::int64_t>();
 };

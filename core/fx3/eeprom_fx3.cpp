@@ -13,18 +13,20 @@ const InterfaceFactoryRegistration<DeviceInterfaces::EEPromImpl> registration([]
 }  // namespace
 
 EEPromImpl_fx3::EEPromImpl_fx3(FX3DeviceImpl* device)
-    : device_(DeviceRef::share(device)), size_(makeValueFuture<int>(kSize)) {}
+    : device_(device), size_(makeValueFuture<int>(kSize)) {}
 
 Future_<int> EEPromImpl_fx3::size() { return size_; }
 
 void EEPromImpl_fx3::write(int offset, const std::uint8_t* data, int length) {
-  if (length <= 0 || !data) return;
-  asFX3Device(device_.get())->queueEEPromWrite(offset, std::vector<std::uint8_t>(data, data + length));
+  FX3DeviceImpl* device = asFX3Device(device_.get());
+  if (length <= 0 || !data || !device) return;
+  device->queueEEPromWrite(offset, std::vector<std::uint8_t>(data, data + length));
 }
 
 Future_<std::vector<std::uint8_t>> EEPromImpl_fx3::read(int offset, int length) {
-  return Future_<std::vector<std::uint8_t>>::adopt(
-      new FX3EEPromReaderFutureImpl(*asFX3Device(device_.get()), offset, length));
+  FX3DeviceImpl* device = asFX3Device(device_.get());
+  if (!device) return makeValueFuture(std::vector<std::uint8_t>());
+  return Future_<std::vector<std::uint8_t>>::adopt(new FX3EEPromReaderFutureImpl(*device, offset, length));
 }
 
 FX3EEPromReaderFutureImpl::FX3EEPromReaderFutureImpl(FX3DeviceImpl& device, int offset, int length) {

@@ -1,6 +1,7 @@
 #pragma once
 // The EEPROM interface of FX3 cameras: reads and writes go to the device's
-// I/O thread as EEPROM requests. Main thread only.
+// I/O thread as EEPROM requests; once the device is gone, writes are dropped
+// and reads answer empty at once. Main thread only.
 
 #include <cstdint>
 #include <vector>
@@ -24,7 +25,9 @@ class EEPromImpl_fx3 : public DeviceInterfaces::EEPromImpl {
   Future_<std::vector<std::uint8_t>> read(int offset, int length) override;
 
  private:
-  DeviceRef device_;
+  // Weak: the device owns this interface (through its cache), and a device
+  // that nobody holds must be free to close.
+  DeviceWeakRef device_;
   Future_<int> size_;
 };
 

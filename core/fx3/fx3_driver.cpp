@@ -47,11 +47,12 @@ bool FX3Driver::pollOpen(int handle, bool& ok, DeviceRef& device) {
   const Claim claim = std::move(it->second);
   claims_.erase(it);
   listen();
-  fx3Scan(claim.path, claim.serial);
+  DeviceRef opened;
+  fx3Scan(claim.path, claim.serial, nullptr, &opened);
   ok = false;
   for (const FX3DeviceRecord& r : fx3DeviceList()) {
     if (r.device && r.type == claim.type && r.serial == claim.serial) {
-      device = r.device;
+      device = r.device.lock();
       ok = true;
       break;
     }
@@ -67,9 +68,10 @@ void FX3Driver::service() {
   listen();
   if (!changed_->exchange(false)) return;
   bool ran = false;
-  fx3Scan(std::string(), std::string(), &ran);
-  // A scan held back by the rate limit must still happen.
-  if (!ran) changed_->store(true);
+  const bool listed = fx3Scan(std::string(), std::string(), &ran);
+  // A scan held back by the rate limit, or whose listing failed, must still
+  // happen.
+  if (!ran || !listed) changed_->store(true);
 }
 
 int FX3Driver::changeCount() { return fx3ChangeCount(); }

@@ -1,6 +1,7 @@
 #include "core/fx3/fx3_scan.h"
 
 #include <atomic>
+#include <iostream>
 #include <memory>
 
 #include "core/async/clock.h"
@@ -33,18 +34,24 @@ bool listsDiffer(const std::vector<FX3DeviceRecord>& a, const std::vector<FX3Dev
   return false;
 }
 
-bool lost(const DeviceRef& device) {
+bool lost(const DeviceWeakRef& device) {
   FX3DeviceImpl* d = asFX3Device(device.get());
   return d && d->usbLost();
 }
 
-void disconnect(const DeviceRef& device) {
-  if (FX3DeviceImpl* d = asFX3Device(device.get())) d->disconnect();
+void disconnect(const DeviceWeakRef& device) {
+  // Held for the call: disconnecting drops the interfaces, which may drop
+  // the last other reference.
+  const DeviceRef held = device.lock();
+  if (FX3DeviceImpl* d = asFX3Device(held.get())) d->disconnect();
 }
+
+// Said once per run of failures.
+bool listingFailed = false;
 
 }  // namespace
 
-bool fx3Scan(const std::string& path, const std::string& serial, bool* ran) {
+bool fx3Scan(const std::string& path, const std::string& serial, bool* ran, DeviceRef* opened) {
   const std::uint64_t now = nowMicros();
   if (path.empty() && serial.empty() && lastScanMicros != 0 && now - lastScanMicros < kScanIntervalMicros) {
     if (ran) *ran = false;
@@ -54,12 +61,19 @@ bool fx3Scan(const std::string& path, const std::string& serial, bool* ran) {
   lastScanMicros = now;
 
   UsbAccess& usb = UsbAccess::instance();
+  std::vector<UsbDeviceInfo> listed;
+  if (!usb.list(fx3UsbIds(), listed)) {
+    if (!listingFailed) std::cerr << "fx3: listing the USB devices failed; the known cameras stay" << std::endl;
+    listingFailed = true;
+    return false;
+  }
+  listingFailed = false;
   std::vector<FX3DeviceRecord>& old = deviceList();
   std::vector<FX3DeviceRecord> fresh;
-  for (const UsbDeviceInfo& info : usb.list(fx3UsbIds())) {
+  for (const UsbDeviceInfo& info : listed) {
     const char* type = fx3DeviceType(info.vendorId, info.productId);
     if (!type) continue;
-    FX3DeviceRecord record{info.path, info.serial, type, DeviceRef()};
+    FX3DeviceRecord record{info.path, info.serial, type, DeviceWeakRef()};
     for (FX3DeviceRecord& o : old) {
       // A device whose stream was refused throughout lost its camera even
       // if the camera is back now (a quick replug or a reboot): it is
@@ -71,9 +85,12 @@ bool fx3Scan(const std::string& path, const std::string& serial, bool* ran) {
     }
     // Only the record the path names: the same serial under another type
     // is another device.
-    if (!record.device && !serial.empty() && record.serial == serial && devicePath(record.type, serial) == path) {
-      if (std::unique_ptr<UsbDevice> opened = usb.open(info))
-        record.device = DeviceRef::adopt(new FX3DeviceImpl(path, std::move(opened)));
+    if (!record.device && !serial.empty() && record.serial == serial && devicePath(record.type, serial) == path &&
+        opened) {
+      if (std::unique_ptr<UsbDevice> usbDevice = usb.open(info)) {
+        *opened = DeviceRef::adopt(new FX3DeviceImpl(path, std::move(usbDevice)));
+        record.device = DeviceWeakRef(opened->get());
+      }
     }
     fresh.push_back(std::move(record));
   }

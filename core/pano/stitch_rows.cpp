@@ -51,7 +51,11 @@ __attribute__((target("arch=x86-64-v4"))) void crossFadeGrayV4(const std::uint8_
 GrayFade pickGrayFade() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("x86-64-v4")) return crossFadeGrayV4;
+  // The AVX-512 part of x86-64-v4, feature by feature: not every compiler
+  // knows the level's name here (clang 14 does not).
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+    return crossFadeGrayV4;
   if (__builtin_cpu_supports("avx2")) return crossFadeGrayAvx2;
 #endif
   return crossFadeGrayBase;

@@ -1,7 +1,8 @@
 #pragma once
-// A frame read back with its pixels: ready once the aux read completes
-// (whatever its outcome; a failed read leaves the pixels undefined), or at
-// once for frames without aux part. Dropping it cancels a pending read.
+// A frame read back with its pixels: ready once the aux read completes, or
+// at once for frames without aux part. A read that does not bring every
+// byte leaves the frame without pixels (an empty image), never with
+// undefined ones. Dropping it cancels a pending read.
 
 #include <memory>
 #include <utility>
@@ -23,7 +24,8 @@ class AsyncFrameReadFutureImpl : public FutureImpl {
     auto keep = std::make_shared<Frame>(frame_);
     fd_ = file->auxFile(aux.number, false).fd;
     pending_ = true;
-    id_ = submitAuxRead(file, aux, AuxPolicy::auxBuffer(*keep), AuxPolicy::auxSize(*keep), [this, keep](int) {
+    id_ = submitAuxRead(file, aux, AuxPolicy::auxBuffer(*keep), AuxPolicy::auxSize(*keep), [this, keep](int, bool complete) {
+      if (!complete) AuxPolicy::dropPixels(frame_);
       pending_ = false;
       ready_ = true;
       FutureHandle self = FutureHandle::share(this);

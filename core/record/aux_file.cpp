@@ -25,13 +25,30 @@ int openFile(const std::string& path, int flags) {
 
 }  // namespace
 
+bool auxRangeInside(std::int64_t offset, std::int64_t size, std::int64_t fileSize) {
+  return size >= 0 && offset >= std::int64_t(kAuxHeaderSize) && offset <= fileSize && size <= fileSize - offset;
+}
+
+bool auxHeaderMatches(const std::string& path, const UID& trackUid) {
+  // Not through the direct-transfer descriptor: 32 bytes are no block.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::uint8_t header[32];
+  const bool read = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+  ::close(fd);
+  return read && std::memcmp(header, kAuxMagic, 16) == 0 && std::memcmp(header + 16, trackUid.bytes().data(), 16) == 0;
+}
+
 AuxFileRecord openAuxFile(const std::string& path, const UID& trackUid, bool create) {
   AuxFileRecord aux;
   struct stat st;
   const bool existed = ::stat(path.c_str(), &st) == 0;
-  aux.fd = openFile(path, O_RDWR | (create ? O_CREAT : 0));
-  // A take on read-only media still plays.
-  if (aux.fd < 0 && existed && (errno == EACCES || errno == EROFS)) aux.fd = openFile(path, O_RDONLY);
+  if (!create && !auxHeaderMatches(path, trackUid)) {
+    std::cerr << "record open file " << path << ": missing, or not this track's pixel file" << std::endl;
+    return aux;
+  }
+  // Readers never write (a take on read-only media plays).
+  aux.fd = openFile(path, create ? O_RDWR | O_CREAT : O_RDONLY);
   std::cerr << "record open file " << path << " -> " << aux.fd << ", thread " << std::this_thread::get_id()
             << std::endl;
   if (aux.fd < 0) return aux;

@@ -57,7 +57,7 @@ void serializeFrame(SerializeBuffer& out, const ImageFrame& frame, bool pixels) 
     out.putBytes(local->plane(0), std::size_t(image.height()) * std::size_t(stride));
 }
 
-void deserializeFrame(SerializeBuffer& in, ImageFrame& frame, bool pixels) {
+RecordedImageShape readImageShape(SerializeBuffer& in, ImageFrame& frame) {
   getHeader(in, frame);
   in.getU32();  // layout version: only 1 exists
   ImageDescriptor d;
@@ -66,9 +66,26 @@ void deserializeFrame(SerializeBuffer& in, ImageFrame& frame, bool pixels) {
   d.height = in.getU32();
   d.stride = in.getU32();
   checkDescriptor(d);
-  Image image = Image::create(ImageFormat(d.format), std::int32_t(d.width), std::int32_t(d.height),
-                              std::int32_t(d.stride));
-  if (pixels) in.getBytes(image.plane(0), std::size_t(d.height) * d.stride);
+  RecordedImageShape shape;
+  shape.format = ImageFormat(d.format);
+  shape.width = std::int32_t(d.width);
+  shape.height = std::int32_t(d.height);
+  shape.stride = std::int32_t(d.stride);
+  return shape;
+}
+
+Image createRecordedImage(const RecordedImageShape& shape) {
+  return Image::create(shape.format, shape.width, shape.height, shape.stride);
+}
+
+void deserializeFrame(SerializeBuffer& in, ImageFrame& frame, bool pixels) {
+  const RecordedImageShape shape = readImageShape(in, frame);
+  // A blob that cannot hold the pixels it claims is refused before the
+  // image is made for them.
+  if (pixels && std::uint64_t(shape.bytes()) > in.size() - std::size_t(in.readPosition()))
+    throw SerializeBufferError();
+  Image image = createRecordedImage(shape);
+  if (pixels) in.getBytes(image.plane(0), std::size_t(shape.bytes()));
   frame.image = std::move(image);
 }
 

@@ -24,6 +24,21 @@ void serializeFrame(SerializeBuffer& out, const ImageFrame& frame, bool pixels);
 // regions); with `pixels` filled from the blob, else contents undefined.
 void deserializeFrame(SerializeBuffer& in, ImageFrame& frame, bool pixels);
 
+// What an "imagef" blob says about its image, read without allocating it.
+struct RecordedImageShape {
+  ImageFormat format = GRAY8;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t stride = 0;  // of plane 0
+  // Bytes of plane 0 as stored (height x stride).
+  std::int64_t bytes() const { return std::int64_t(height) * stride; }
+};
+// Reads the header into `frame` (its image left alone) and checks the
+// descriptor as deserializeFrame does; throws SerializeBufferError.
+RecordedImageShape readImageShape(SerializeBuffer& in, ImageFrame& frame);
+// The owning local image of that shape (contents undefined, no regions).
+Image createRecordedImage(const RecordedImageShape& shape);
+
 // "auxf": four attribute bytes, payload length and payload.
 void serializeFrame(SerializeBuffer& out, const AuxFrame& frame, bool pixels = false);
 void deserializeFrame(SerializeBuffer& in, AuxFrame& frame, bool pixels = false);

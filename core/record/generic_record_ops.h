@@ -1,6 +1,7 @@
 #pragma once
 // The record operations of one frame type on the track store.
 
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <utility>
@@ -17,6 +18,10 @@ class GenericRecordOps : public RecordOps {
   static constexpr const char* kDataType = FrameTypeName<Frame>::value;
 
   explicit GenericRecordOps(std::string format) : RecordOps(std::move(format)) {}
+  // The other frame types' operations stay visible (they refuse).
+  using RecordOps::readAt;
+  using RecordOps::readAtOrEarlier;
+  using RecordOps::write;
 
   bool open(const RecordTrackInfo& info, bool write) override {
     nextIndex_ = -1;
@@ -26,7 +31,14 @@ class GenericRecordOps : public RecordOps {
 
   void write(std::int64_t index, const Frame& frame) override {
     deliverCompletions();
-    AuxPolicy::write(store_, buffer_, index, frame);
+    try {
+      AuxPolicy::write(store_, buffer_, index, frame);
+    } catch (const std::exception&) {
+      // The store refused the row (a full disk, a lock another program
+      // holds; SQLite's reason is on the error stream already): the frame is
+      // lost, and never silently.
+      store_.countDrop();
+    }
     store_.publishFigures(AuxPolicy::kPendingLimit);
   }
 
@@ -35,7 +47,7 @@ class GenericRecordOps : public RecordOps {
     const bool found = store_.lastAtOrBefore(time, row);
     nextIndex_ = store_.firstAfter(time);
     Frame frame;
-    if (found && parse(row, frame)) publish(std::move(frame), row.aux);
+    if (found && readRow(row, frame) == RowRead::Ready) publish(std::move(frame), row.aux);
   }
 
   void step(std::int64_t index) override {
@@ -43,7 +55,7 @@ class GenericRecordOps : public RecordOps {
     if (nextIndex_ == -1) return;
     FrameRow row;
     Frame frame;
-    if (store_.rowAt(index, row, false) && parse(row, frame)) publish(std::move(frame), row.aux);
+    if (store_.rowAt(index, row, false) && readRow(row, frame) == RowRead::Ready) publish(std::move(frame), row.aux);
   }
 
   FutureHandle frameFuture() const override { return frames_; }
@@ -63,10 +75,17 @@ class GenericRecordOps : public RecordOps {
   }
   void listIndices(std::vector<std::int64_t>& out) override { store_.listIndices(out); }
 
+  // A frame whose pixels are not wholly on disk comes ready at once, its
+  // image empty.
   FutureHandle readAsync(std::int64_t index) override {
     FrameRow row;
     Frame frame;
-    if (!store_.rowAt(index, row, true) || !parse(row, frame)) return FutureHandle();
+    if (!store_.rowAt(index, row, true)) return FutureHandle();
+    switch (readRow(row, frame)) {
+      case RowRead::Bad: return FutureHandle();
+      case RowRead::PixelsMissing: row.aux = AuxLocation{}; break;
+      case RowRead::Ready: break;
+    }
     return FutureHandle::adopt(new AsyncFrameReadFutureImpl<Frame, AuxPolicy>(std::move(frame), store_.file(), row.aux));
   }
 
@@ -85,6 +104,17 @@ class GenericRecordOps : public RecordOps {
     }
   }
 
+  RowRead readRow(FrameRow& row, Frame& frame) {
+    try {
+      return AuxPolicy::parse(store_, row, frame);
+    } catch (const SerializeBufferError&) {
+      std::cerr << "bad frame record: track_uid = " << store_.info().track_uid << ", frame_index = " << row.index
+                << std::endl;
+      return RowRead::Bad;
+    }
+  }
+
+  // Frames whose pixels do not all arrive are not shown.
   void publish(Frame frame, AuxLocation aux) {
     deliverCompletions();
     if (aux.number < 0) {
@@ -93,8 +123,9 @@ class GenericRecordOps : public RecordOps {
     }
     auto keep = std::make_shared<Frame>(std::move(frame));
     ValueFuture_<Frame> target = frames_;
-    store_.readForPublish(aux, AuxPolicy::auxBuffer(*keep), AuxPolicy::auxSize(*keep),
-                          [target, keep]() { target.post(*keep); });
+    store_.readForPublish(aux, AuxPolicy::auxBuffer(*keep), AuxPolicy::auxSize(*keep), [target, keep](bool complete) {
+      if (complete) target.post(*keep);
+    });
   }
 
   TrackStore store_;

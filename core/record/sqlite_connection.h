@@ -22,12 +22,15 @@ class sqlite_error : public std::runtime_error {
 void checkSqlite(sqlite3* db, int rc);
 [[noreturn]] void throwSqlite(int code, const std::string& message);
 
+// ReadOnly never writes the file (readers of a take); ReadWrite opens an
+// existing database for writing (read-only when the file does not allow
+// writing); Create also creates a missing one.
+enum class SqliteOpenMode { ReadOnly, ReadWrite, Create };
+
 class SqliteConnection {
  public:
-  // Opens an existing database for reading and writing (read-only when the
-  // file does not allow writing); `create` also creates a missing file.
   // Throws sqlite_error.
-  SqliteConnection(const std::string& path, bool create);
+  SqliteConnection(const std::string& path, SqliteOpenMode mode);
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -35,6 +38,14 @@ class SqliteConnection {
   sqlite3* handle() const { return db_; }
   // Runs one statement that returns no rows the caller needs.
   void exec(const std::string& sql);
+  // Runs one statement; false (and no line on the error stream) when it
+  // fails. For work that may be left undone.
+  bool tryExec(const std::string& sql);
+  // How long a statement waits for another connection's lock before it
+  // fails with "database is locked"; 0 never waits.
+  void setBusyTimeout(int ms);
+  // "delete", "wal", ... as SQLite names it; empty when it cannot be read.
+  std::string journalMode();
   bool readOnly() const;
   bool hasTable(const std::string& name);
   bool hasIndex(const std::string& name);

@@ -6,6 +6,7 @@
 
 #include "core/record/aux_file.h"
 #include "core/record/file_system.h"
+#include "core/record/track_database_finish.h"
 #include "core/record/track_paths.h"
 
 namespace {
@@ -28,6 +29,12 @@ const char kInsertTrackInfoSql[] =
 const char kSelectTrackInfoSql[] =
     "select track_uid,format,take_uid,take_name,data_type,track_type,track_name from track_info;";
 const char kUpdateTakeNameSql[] = "update track_info set take_name = ?;";
+const char kWriteAheadLogSql[] = "PRAGMA journal_mode=WAL;";
+const char kWriteAheadMode[] = "wal";
+
+// A reader waits this long for a lock another program holds (an index being
+// built); the recorder's setting up waits as long; recording never waits.
+constexpr int kLockWaitMs = 2000;
 
 bool unsetUID(const UID& u) {
   for (int i = 0; i < 4; ++i)
@@ -69,11 +76,23 @@ bool readDescription(TrackFile& f) {
 }
 
 // A take that was never closed by the recorder (killed, or recorded by an
-// older program) gets its index when first read, if the file can be written.
-void ensureIndex(TrackFile& f) {
+// older program): no index, or still in write-ahead mode.
+bool unfinished(TrackFile& f) {
   SqliteConnection& db = *f.connection();
-  if (db.readOnly() || db.hasIndex(kDataIndexName)) return;
-  db.exec(kDataIndexSql);
+  return !db.hasIndex(kDataIndexName) || db.journalMode() == kWriteAheadMode;
+}
+
+// Opens read-only and reads the description; false (the file closed) when
+// it is not usable.
+bool openDescribed(TrackFile& f) {
+  if (!f.openDatabase(SqliteOpenMode::ReadOnly)) return false;
+  try {
+    if (readDescription(f)) return true;
+  } catch (const sqlite_error& e) {
+    reportUnusable(f.info().fn, e.what());
+  }
+  f.close();
+  return false;
 }
 
 }  // namespace
@@ -97,12 +116,17 @@ AuxFileRecord& TrackFile::auxFile(int number, bool create) {
   return aux_[number] = openAuxFile(auxPath(info_.fn, number), info_.track_uid, create);
 }
 
-bool TrackFile::openDatabase(bool create) {
+bool TrackFile::openDatabase(SqliteOpenMode mode) {
   closeDatabase();
+  mode_ = mode;
   info_.created = fileCreationTime(info_.fn);
   try {
-    db_ = std::make_unique<SqliteConnection>(info_.fn, create);
-    if (create) db_->exec(kTrackInfoSchemaSql);
+    db_ = std::make_unique<SqliteConnection>(info_.fn, mode);
+    db_->setBusyTimeout(recording_ ? 0 : kLockWaitMs);
+    if (mode == SqliteOpenMode::Create) {
+      db_->exec(kWriteAheadLogSql);
+      db_->exec(kTrackInfoSchemaSql);
+    }
     db_->exec(kSynchronousOffSql);
   } catch (const sqlite_error& e) {
     reportUnusable(info_.fn, e.what());
@@ -112,20 +136,27 @@ bool TrackFile::openDatabase(bool create) {
   return true;
 }
 
+void TrackFile::beginRecording() {
+  recording_ = true;
+  if (db_) db_->setBusyTimeout(0);
+}
+
 void TrackFile::closeDatabase() {
-  if (db_ && indexOnClose_) {
-    try {
-      db_->exec(kDataIndexSql);
-    } catch (const sqlite_error&) {
-      // Reported by the error rule; the take stays readable without it.
-    }
-    indexOnClose_ = false;
-  }
   statements_.clear();
   db_.reset();
 }
 
 void TrackFile::close() {
+  if (db_ && recording_) {
+    statements_.clear();
+    try {
+      db_->exec(kDataIndexSql);
+    } catch (const sqlite_error&) {
+      // Reported by the error rule; the take stays readable without it.
+    }
+    recording_ = false;
+    finishTrackDatabase(std::move(db_), info_.fn);
+  }
   closeDatabase();
   for (auto& a : aux_) closeAuxFile(a.second);
   aux_.clear();
@@ -147,7 +178,7 @@ TrackFileRef openForWrite(const RecordTrackInfo& info) {
   RecordTrackInfo copy = info;
   copy.fn = trackPath(info);
   TrackFileRef f(new TrackFile(copy.fn));
-  if (!f->openDatabase(true)) return f;
+  if (!f->openDatabase(SqliteOpenMode::Create)) return f;
   copy.created = std::int64_t(std::time(nullptr));
   f->info() = copy;
   try {
@@ -172,17 +203,21 @@ TrackFileRef openForRead(const std::string& path) {
   for (TrackFile* f : openFiles())
     if (f->info().fn == path) return TrackFileRef(f);
   TrackFileRef f(new TrackFile(path));
-  if (!f->openDatabase(false)) return f;
-  try {
-    if (!readDescription(*f)) {
-      f->close();
-      return f;
+  if (openDescribed(*f)) {
+    bool repair = false;
+    try {
+      repair = unfinished(*f);
+    } catch (const sqlite_error&) {
     }
-    ensureIndex(*f);
-  } catch (const sqlite_error& e) {
-    reportUnusable(path, e.what());
+    if (!repair) return f;
     f->close();
+  } else if (!isNonDirectory(path + "-journal") && !isNonDirectory(path + "-wal")) {
+    // Nothing a repair could roll back or fold in.
+    return f;
   }
+  // Our own reader would keep the file from being repaired: it opens after.
+  repairTrackDatabase(path);
+  openDescribed(*f);
   return f;
 }
 
@@ -190,9 +225,21 @@ bool renameTrackFile(TrackFile& file, const std::string& newTakeName) {
   if (!file.connected()) return false;
   RecordTrackInfo& info = file.info();
   const std::string oldName = info.take_name;
-  try {
-    file.statement(kUpdateTakeNameSql).bind(newTakeName).execute();
-  } catch (const sqlite_error&) {
+  const SqliteOpenMode mode = file.mode();
+  // Readers hold the file read-only: names are written through a
+  // connection that may write.
+  const SqliteOpenMode writing = mode == SqliteOpenMode::ReadOnly ? SqliteOpenMode::ReadWrite : mode;
+  auto setName = [&](const std::string& name) {
+    if ((!file.connected() || file.mode() != writing) && !file.openDatabase(writing)) return false;
+    try {
+      file.statement(kUpdateTakeNameSql).bind(name).execute();
+      return true;
+    } catch (const sqlite_error&) {
+      return false;
+    }
+  };
+  if (!setName(newTakeName)) {
+    file.openDatabase(mode);
     return false;
   }
   info.take_name = newTakeName;
@@ -213,13 +260,9 @@ bool renameTrackFile(TrackFile& file, const std::string& newTakeName) {
     // Half a renamed track would no longer play: put back what moved.
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) moveFile(it->second, it->first);
     info.take_name = oldName;
+    setName(oldName);
   }
-  if (file.openDatabase(false) && !ok) {
-    try {
-      file.statement(kUpdateTakeNameSql).bind(oldName).execute();
-    } catch (const sqlite_error&) {
-    }
-  }
+  file.openDatabase(mode);
   return ok;
 }
 
@@ -229,12 +272,12 @@ bool deleteTrackFiles(TrackFile& file) {
   // not: nothing would list them any more.
   const std::string path = file.info().fn;
   bool ok = removeFile(path);
-  removeFile(path + "-journal");
+  for (const char* beside : {"-journal", "-wal", "-shm"}) removeFile(path + beside);
   for (int n = 0; isNonDirectory(auxPath(path, n)); ++n)
     if (!removeFile(auxPath(path, n))) return false;
   return ok;
 }
 
-std::size_t openTrackFileCount() { return openFiles().size(); }
+std::size_t openTrackFileCount() { return openFiles().size() + finishingTrackDatabaseCount(); }
 
 void setTrackFileCreatedHook(std::function<void(const std::string&)> hook) { createdHook() = std::move(hook); }

@@ -27,7 +27,8 @@ inline constexpr const char kDataSchemaSql[] =
 inline constexpr const char kSynchronousOffSql[] = "PRAGMA synchronous=OFF;";
 // Makes the lookups by (track, frame index) logarithmic. Readers that do not
 // know it are unaffected; it is built when the recorder closes a take, or
-// when a take without it is first opened for reading, never while writing.
+// when a take without it is first read and the file can be written at once
+// (repairTrackDatabase), never while recording.
 inline constexpr const char kDataIndexName[] = "data_track_uid_frame_index";
 inline constexpr const char kDataIndexSql[] =
     "create index if not exists data_track_uid_frame_index on data (track_uid, frame_index);";
@@ -61,15 +62,21 @@ class TrackFile {
   // header), readers never do (numbers read from a file are outside input).
   AuxFileRecord& auxFile(int number, bool create);
 
-  // Builds the data index at the last release (a take closed by the recorder).
-  void indexOnClose() { indexOnClose_ = true; }
+  // The recorder's file from now on: statements never wait for a lock (a
+  // frame that cannot be stored at once is dropped and counted, the main
+  // thread never stalls), and the last release builds the data index and
+  // returns the file to the rollback journal (track_database_finish.h).
+  void beginRecording();
 
   // Opens the database at info().fn: false (with "Failed opening ..." on the
   // error stream) when it cannot be used; the object then has no connection.
-  bool openDatabase(bool create);
+  // Created files are recorded with write-ahead logging; read-only
+  // connections wait a little for a lock another program holds.
+  bool openDatabase(SqliteOpenMode mode);
+  SqliteOpenMode mode() const { return mode_; }
   // Statements finalized, connection closed; aux files stay open.
   void closeDatabase();
-  // closeDatabase, and the aux files closed too.
+  // closeDatabase (finishing a recorded file), and the aux files closed too.
   void close();
 
  private:
@@ -79,7 +86,8 @@ class TrackFile {
   std::unique_ptr<SqliteConnection> db_;
   std::vector<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
   std::map<int, AuxFileRecord> aux_;
-  bool indexOnClose_ = false;
+  SqliteOpenMode mode_ = SqliteOpenMode::ReadOnly;
+  bool recording_ = false;
 };
 
 // Counted handle; the last release closes the file and forgets it.
@@ -110,16 +118,19 @@ class TrackFileRef {
 // (fn = that path, created = now) and tells the catalogue. The result may
 // have no connection.
 TrackFileRef openForWrite(const RecordTrackInfo& info);
-// Shares the open file of this path, or opens it and reads its description.
-// A file that is no database, lacks its tables or carries no valid
-// description has no connection (and says why on the error stream).
+// Shares the open file of this path, or opens it read-only and reads its
+// description. A file that is no database, lacks its tables or carries no
+// valid description has no connection (and says why on the error stream).
+// Reading never writes; a take that was never closed is repaired first
+// when that can be done at once (repairTrackDatabase).
 TrackFileRef openForRead(const std::string& path);
 
 // The take operations on one track: true on success.
 bool renameTrackFile(TrackFile& file, const std::string& newTakeName);
 bool deleteTrackFiles(TrackFile& file);
 
-// Track files open in this process (each closes after its last user).
+// Track files open in this process (each closes after its last user),
+// recorded files still waiting to be finished included.
 std::size_t openTrackFileCount();
 
 // Called with the path of each track file the recorder creates (the

@@ -1,6 +1,7 @@
 #include "core/record/track_list_future.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "core/async/scheduler.h"
 #include "core/record/recordings_dir.h"
@@ -66,12 +67,22 @@ void TrackListFutureImpl::addTrackFile(const std::string& path) {
   auto entry = std::find_if(tracks_.begin(), tracks_.end(), [&](const RecordTrackInfo& t) { return t.fn == path; });
   TrackFileRef f = openForRead(path);
   if (!f->connected()) return;
+  ++version_;
   if (entry != tracks_.end()) {
     *entry = f->info();
-  } else {
-    tracks_.push_back(f->info());
+    return;
   }
-  ++version_;
+  auto same = std::find_if(tracks_.begin(), tracks_.end(),
+                           [&](const RecordTrackInfo& t) { return t.track_uid == f->info().track_uid; });
+  if (same == tracks_.end()) {
+    tracks_.push_back(f->info());
+    return;
+  }
+  const bool replace = preferTrackFile(f->info(), *same);
+  duplicates_.push_back({replace ? same->fn : path, replace ? path : same->fn});
+  std::cerr << "duplicate track file ignored: " << duplicates_.back().ignored << " (the same track as "
+            << duplicates_.back().kept << ")" << std::endl;
+  if (replace) *same = f->info();
 }
 
 bool TrackListFutureImpl::renameTake(const UID& take, const std::string& newName) {

@@ -12,6 +12,7 @@
 #include "core/async/future.h"
 #include "core/async/uid.h"
 #include "core/record/record_track_info.h"
+#include "core/record/track_duplicates.h"
 
 using TrackList = std::vector<RecordTrackInfo>;
 
@@ -31,8 +32,12 @@ class TrackListFutureImpl : public FutureImpl {
   bool enumerating() const { return dirHandle_ != nullptr; }
 
   // Adds the description of the track file at `path`, or refreshes its
-  // entry; files that cannot be used are not listed.
+  // entry; files that cannot be used are not listed. A second file of a
+  // track already listed is not listed either (the preferred one of the two
+  // stays, track_duplicates.h) and says so on the error stream.
   void addTrackFile(const std::string& path);
+  // The files left out as duplicates, in the order they were found.
+  const std::vector<DuplicateTrackFile>& duplicates() const { return duplicates_; }
   // Renames every track of the take; false when any of them failed (the
   // others are still renamed).
   bool renameTake(const UID& take, const std::string& newName);
@@ -48,6 +53,7 @@ class TrackListFutureImpl : public FutureImpl {
   std::string dir_;
   DIR* dirHandle_ = nullptr;
   TrackList tracks_;
+  std::vector<DuplicateTrackFile> duplicates_;
   std::uint64_t version_ = 1;
   std::uint64_t notified_ = 1;
 };

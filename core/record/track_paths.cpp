@@ -30,9 +30,22 @@ std::string trackBaseName(const RecordTrackInfo& info) {
   const std::size_t paren = name.find('(');
   if (paren != std::string::npos) name.erase(paren);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-  if (!info.track_name.empty()) name += "-" + info.track_name;
-  name += "-" + info.track_uid.toString();
-  return sanitize(name);
+  std::string rest;
+  if (!info.track_name.empty()) rest += "-" + info.track_name;
+  const std::string uid = "-" + info.track_uid.toString();
+  // The rest starts with "-", so the two halves sanitise as the whole would.
+  std::string head = sanitize(name);
+  std::string tail = sanitize(rest);
+  // Long names are shortened, never refused: the take name's part first,
+  // then the track name's; the track UID keeps the name unique. Sanitised
+  // names are ASCII, so any cut falls between characters.
+  const std::size_t limit = kMaxTrackBaseNameBytes - uid.size();
+  if (head.size() + tail.size() > limit) {
+    head.resize(tail.size() < limit ? limit - tail.size() : 0);
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+  }
+  if (tail.size() > limit) tail.resize(limit);
+  return head + tail + uid;
 }
 
 std::string trackPath(const RecordTrackInfo& info) {

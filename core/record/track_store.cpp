@@ -1,9 +1,12 @@
 #include "core/record/track_store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <iostream>
 
 #include "core/record/async_file_io.h"
+#include "core/record/aux_file.h"
 #include "core/record/record_stats.h"
 
 namespace {
@@ -25,13 +28,24 @@ std::uint64_t roundUpToBlock(std::uint64_t n) {
 // A single aggregate value; NULL (no frame) reads as 0.
 std::int64_t singleValue(Statement& s) { return s.next() ? s.int64At(0) : 0; }
 
+void insertRow(TrackFile& file, const UID& track, std::int64_t index, const std::vector<std::uint8_t>& blob,
+               AuxLocation aux) {
+  file.statement(kInsertSql)
+      .bindBlob(track.bytes().data(), 16)
+      .bind(index)
+      .bindBlob(blob.data(), blob.size())
+      .bind(aux.number)
+      .bind(aux.offset)
+      .execute();
+}
+
 }  // namespace
 
-TrackStore::TrackStore() : pending_(std::make_shared<Pending>()) {}
+TrackStore::TrackStore() : shared_(std::make_shared<Shared>()) {}
 
 TrackStore::~TrackStore() {
-  for (const auto& r : pending_->reads) AsyncFileIO::instance().cancel(r.first, r.second);
-  pending_->reads.clear();
+  for (const auto& r : shared_->reads) AsyncFileIO::instance().cancel(r.first, r.second);
+  shared_->reads.clear();
 }
 
 bool TrackStore::open(const RecordTrackInfo& info, bool write) {
@@ -49,7 +63,7 @@ bool TrackStore::open(const RecordTrackInfo& info, bool write) {
       file_.reset();
       return false;
     }
-    file_->indexOnClose();
+    file_->beginRecording();
   }
   info_ = file_->info();
   return true;
@@ -63,31 +77,52 @@ TrackFile& TrackStore::bound() const {
 void TrackStore::bindUid(Statement& s) { s.bindBlob(info_.track_uid.bytes().data(), 16); }
 
 void TrackStore::insert(std::int64_t index, const SerializeBuffer& blob, AuxLocation aux) {
-  Statement& s = bound().statement(kInsertSql);
-  bindUid(s);
-  s.bind(index).bindBlob(blob.bytes().data(), blob.size()).bind(aux.number).bind(aux.offset).execute();
+  insertRow(bound(), info_.track_uid, index, blob.bytes(), aux);
 }
 
 void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blob, const std::uint8_t* pixels,
                                   std::int32_t size, std::shared_ptr<const void> keep) {
   AuxFileRecord& aux = bound().auxFile(0, true);
-  const std::uint64_t offset = aux.end;
-  insert(index, blob, AuxLocation{0, std::int64_t(offset)});
-  meter_.add(std::uint64_t(size));
-  std::shared_ptr<Pending> pending = pending_;
+  const AuxLocation at{0, std::int64_t(aux.end)};
+  shared_->meter.add(std::uint64_t(size));
+  std::shared_ptr<Shared> shared = shared_;
   TrackFileRef holder = file_;
-  const int id = submitWrite(aux.fd, offset, pixels, size, kAuxBlockSize,
-                             [pending, holder, keep](int id, bool, int) {
-                               auto& w = pending->writes;
-                               w.erase(std::remove(w.begin(), w.end(), id), w.end());
-                             });
-  aux.end = std::max(aux.end, offset + roundUpToBlock(std::uint64_t(size)));
-  pending_->writes.push_back(id);
+  const int id = submitWrite(
+      aux.fd, aux.end, pixels, size, kAuxBlockSize,
+      [shared, holder, keep, index, at, size, row = blob.bytes()](int id, bool ok, int transferred) {
+        auto& w = shared->writes;
+        w.erase(std::remove(w.begin(), w.end(), id), w.end());
+        bool stored = ok && transferred >= size;
+        if (!stored) std::cerr << "disk write failed: frame " << index << " of " << holder->info().fn << std::endl;
+        try {
+          if (stored && holder->connected()) insertRow(*holder, holder->info().track_uid, index, row, at);
+          else stored = false;
+        } catch (const sqlite_error&) {
+          stored = false;  // on the error stream already
+        }
+        if (!stored) ++shared->drops;
+        publish(*shared, holder->info());
+      });
+  aux.end = std::max(aux.end, std::uint64_t(at.offset) + roundUpToBlock(std::uint64_t(size)));
+  shared_->writes.push_back(id);
+}
+
+void TrackStore::publish(const Shared& shared, const RecordTrackInfo& info) {
+  publishTrackStatistics(info.take_uid, info.track_uid, shared.meter.total(), std::int32_t(shared.writes.size()),
+                         shared.drops);
 }
 
 void TrackStore::publishFigures(std::int32_t limit) {
-  publishTrackStatistics(info_.take_uid, info_.track_uid, meter_.total(), pendingWrites(), drops_);
-  meter_.report(pendingWrites(), limit, drops_);
+  publish(*shared_, info_);
+  shared_->meter.report(pendingWrites(), limit, shared_->drops);
+}
+
+bool TrackStore::pixelsOnDisk(AuxLocation aux, std::int64_t size) {
+  if (aux.number < 0) return false;
+  const AuxFileRecord& file = bound().auxFile(aux.number, false);
+  struct stat st;
+  // The file's size now: a take still being recorded grows.
+  return file.fd >= 0 && ::fstat(file.fd, &st) == 0 && auxRangeInside(aux.offset, size, std::int64_t(st.st_size));
 }
 
 bool TrackStore::lastAtOrBefore(std::int64_t time, FrameRow& row) {
@@ -148,26 +183,28 @@ void TrackStore::listIndices(std::vector<std::int64_t>& out) {
 }
 
 void TrackStore::readForPublish(AuxLocation aux, std::uint8_t* buffer, std::int32_t size,
-                                std::function<void()> done) {
-  auto& reads = pending_->reads;
+                                std::function<void(bool)> done) {
+  auto& reads = shared_->reads;
   while (reads.size() >= 2) {
     AsyncFileIO::instance().cancel(reads.back().first, reads.back().second);
     reads.pop_back();
   }
-  std::shared_ptr<Pending> pending = pending_;
+  std::shared_ptr<Shared> shared = shared_;
   const FileHandle fd = bound().auxFile(aux.number, false).fd;
-  const int id = submitAuxRead(file_, aux, buffer, size, [pending, fd, done = std::move(done)](int id) {
-    auto& r = pending->reads;
+  const int id = submitAuxRead(file_, aux, buffer, size, [shared, fd, done = std::move(done)](int id, bool complete) {
+    auto& r = shared->reads;
     r.erase(std::remove(r.begin(), r.end(), std::make_pair(fd, id)), r.end());
-    done();
+    done(complete);
   });
   reads.emplace_back(fd, id);
 }
 
 int submitAuxRead(const TrackFileRef& file, AuxLocation aux, std::uint8_t* buffer, std::int32_t size,
-                  std::function<void(int)> done) {
+                  std::function<void(int, bool)> done) {
   const FileHandle fd = file->auxFile(aux.number, false).fd;
   TrackFileRef holder = file;
   return submitRead(fd, std::uint64_t(aux.offset), buffer, size, kAuxBlockSize,
-                    [holder, done = std::move(done)](int id, bool, int) { done(id); });
+                    [holder, size, done = std::move(done)](int id, bool ok, int transferred) {
+                      done(id, ok && transferred >= size);
+                    });
 }

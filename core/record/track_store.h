@@ -34,8 +34,9 @@ class TrackStore {
   static constexpr std::int32_t kPendingLimit = 500;
 
   TrackStore();
-  // Cancels pending reads. Pending writes finish: their completions hold the
-  // track file and the pixels, so the file closes after the last one.
+  // Cancels pending reads. Pending writes finish (and their rows go in):
+  // their completions hold the track file and the pixels, so the file
+  // closes after the last one.
   ~TrackStore();
   TrackStore(const TrackStore&) = delete;
   TrackStore& operator=(const TrackStore&) = delete;
@@ -46,18 +47,25 @@ class TrackStore {
   const TrackFileRef& file() const { return file_; }
 
   // Writing.
-  std::int32_t pendingWrites() const { return std::int32_t(pending_->writes.size()); }
+  std::int32_t pendingWrites() const { return std::int32_t(shared_->writes.size()); }
   bool full() const { return pendingWrites() >= kPendingLimit; }
-  void countDrop() { ++drops_; }
+  void countDrop() { ++shared_->drops; }
   // Rows of frames without aux part.
   void insert(std::int64_t index, const SerializeBuffer& blob, AuxLocation aux);
-  // Inserts the row at the end of aux file 0 and queues the pixels; `keep`
-  // owns them until the transfer is done.
+  // Queues the pixels at the end of aux file 0; `keep` owns them until the
+  // transfer is done. The frame's row goes in once its pixels are wholly on
+  // disk, so a reader (in this process or another) never finds a frame
+  // whose pixels are not there yet; a frame whose pixels or row cannot be
+  // written counts as dropped.
   void insertWithPixels(std::int64_t index, const SerializeBuffer& blob, const std::uint8_t* pixels,
                         std::int32_t size, std::shared_ptr<const void> keep);
   // Statistics and the once-per-second line; `limit` is shown as the
   // pending limit (0 for frame types without aux part).
   void publishFigures(std::int32_t limit);
+
+  // Whether aux file `aux.number` holds `size` bytes at `aux.offset`, past its
+  // header, now. Frames without aux part (number -1) hold nothing there.
+  bool pixelsOnDisk(AuxLocation aux, std::int64_t size);
 
   // Lookups. Each runs its statement with this track's UID.
   bool lastAtOrBefore(std::int64_t time, FrameRow& row);
@@ -70,28 +78,31 @@ class TrackStore {
 
   // Reads a frame's pixels for publishing. At most two reads stay in flight:
   // older requests beyond one are cancelled. `done` runs (owning the frame
-  // and its buffer) when the read completes, whatever its outcome.
-  void readForPublish(AuxLocation aux, std::uint8_t* buffer, std::int32_t size, std::function<void()> done);
+  // and its buffer) when the read completes, told whether every byte came.
+  void readForPublish(AuxLocation aux, std::uint8_t* buffer, std::int32_t size, std::function<void(bool)> done);
 
  private:
-  struct Pending {
+  // What the write completions share with the store; they may outlive it.
+  struct Shared {
     std::vector<int> writes;
     std::vector<std::pair<FileHandle, int>> reads;
+    WriteMeter meter;
+    std::int32_t drops = 0;
   };
 
   void bindUid(Statement& s);
   // The open track file; throws sqlite_error before a successful open.
   TrackFile& bound() const;
+  // The figures into the recorder's statistics.
+  static void publish(const Shared& shared, const RecordTrackInfo& info);
 
   RecordTrackInfo info_;
   TrackFileRef file_;
-  std::shared_ptr<Pending> pending_;
-  WriteMeter meter_;
-  std::int32_t drops_ = 0;
+  std::shared_ptr<Shared> shared_;
 };
 
 // Submits a read of `size` bytes of aux file `aux` into `buffer`; the
-// completion runs `done` (with the request id), the track file held until
-// then. Returns the request id.
+// completion runs `done` (told whether all `size` bytes were read), the
+// track file held until then. Returns the request id.
 int submitAuxRead(const TrackFileRef& file, AuxLocation aux, std::uint8_t* buffer, std::int32_t size,
-                  std::function<void(int)> done);
+                  std::function<void(int, bool)> done);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <fstream>
 #include <map>
 
+#include "core/record/aux_file.h"
 #include "core/record/file_system.h"
 #include "core/record/frame_serialize.h"
 #include "core/record/track_file.h"
@@ -30,14 +29,6 @@ std::string columns(TrackFile& f, const std::string& table) {
   return out;
 }
 
-// Whether an aux file starts with the magic and the track's UID.
-bool auxHeaderOk(const std::string& path, const UID& track) {
-  std::ifstream in(path, std::ios::binary);
-  std::uint8_t header[32] = {};
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
-  return std::memcmp(header, kAuxMagic, 16) == 0 && std::memcmp(header + 16, track.bytes().data(), 16) == 0;
-}
-
 }  // namespace
 
 TrackCheck verifyTrack(const std::string& trackFile) {
@@ -56,28 +47,34 @@ TrackCheck verifyTrack(const std::string& trackFile) {
                    "select frame_index,data,aux_index,aux_offset from data where track_uid=? order by frame_index;");
     rows.bindBlob(info.track_uid.bytes().data(), 16).execute();
     std::map<int, std::int64_t> auxSizes;  // -1: missing or foreign
+    const bool images = info.data_type == FrameTypeName<ImageFrame>::value;
     while (rows.next()) {
       ++c.frames;
       const auto blob = rows.blobAt(1);
       SerializeBuffer buffer(blob.first, blob.second);
       const int aux = rows.isNull(2) ? -1 : rows.int32At(2);
       ImageFrame frame;
+      RecordedImageShape shape;
       try {
-        if (info.data_type == FrameTypeName<ImageFrame>::value) deserializeFrame(buffer, frame, false);
+        if (images) shape = readImageShape(buffer, frame);
       } catch (const SerializeBufferError&) {
         ++c.missing;
         continue;
       }
-      if (aux < 0) continue;
+      if (!images) continue;
+      // An image frame's pixels are in an aux file, or nowhere.
+      if (aux < 0) {
+        ++c.missing;
+        continue;
+      }
       auto size = auxSizes.find(aux);
       if (size == auxSizes.end()) {
         const std::string path = auxPath(trackFile, aux);
-        const bool good = auxHeaderOk(path, info.track_uid);
+        const bool good = auxHeaderMatches(path, info.track_uid);
         if (!good) c.problems.push_back(path + ": missing, or not this track's pixel file");
         size = auxSizes.emplace(aux, good ? fileSize(path) : -1).first;
       }
-      const std::int64_t end = rows.int64At(3) + std::int64_t(frame.image.height()) * frame.image.stride(0);
-      if (size->second < end) ++c.missing;
+      if (!auxRangeInside(rows.int64At(3), shape.bytes(), size->second)) ++c.missing;
     }
   } catch (const sqlite_error& e) {
     c.problems.push_back(trackFile + ": " + e.what());

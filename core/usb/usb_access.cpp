@@ -35,11 +35,18 @@ UsbAccess::~UsbAccess() {
   libusb_.reset();
 }
 
+bool UsbAccess::list(const std::vector<UsbId>& wanted, std::vector<UsbDeviceInfo>& out) {
+  std::vector<UsbDeviceInfo> sim;
+  const bool ok = libusb_->list(wanted, out);
+  const bool simOk = sim_->list(wanted, sim);
+  out.insert(out.end(), sim.begin(), sim.end());
+  return ok && simOk;
+}
+
 std::vector<UsbDeviceInfo> UsbAccess::list(const std::vector<UsbId>& wanted) {
-  std::vector<UsbDeviceInfo> all = libusb_->list(wanted);
-  std::vector<UsbDeviceInfo> sim = sim_->list(wanted);
-  all.insert(all.end(), sim.begin(), sim.end());
-  return all;
+  std::vector<UsbDeviceInfo> out;
+  list(wanted, out);
+  return out;
 }
 
 std::unique_ptr<UsbDevice> UsbAccess::open(const UsbDeviceInfo& info) {

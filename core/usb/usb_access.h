@@ -25,7 +25,10 @@ class UsbAccess {
   ~UsbAccess();
 
   // Devices whose IDs are in `wanted` (all devices when empty); simulated
-  // cameras after real ones. Any thread.
+  // cameras after real ones. Any thread. False when a backend could not
+  // list at all: `out` then says nothing about what is plugged.
+  bool list(const std::vector<UsbId>& wanted, std::vector<UsbDeviceInfo>& out);
+  // The same, whatever could be listed.
   std::vector<UsbDeviceInfo> list(const std::vector<UsbId>& wanted = {});
   // Opens a listed device; null when it is gone or busy. Any thread.
   std::unique_ptr<UsbDevice> open(const UsbDeviceInfo& info);

@@ -17,6 +17,7 @@
 #include "qt/screen/screen_init_call.h"
 #include "qt/settings/settings_identity.h"
 #include "qt/shell/app_directories.h"
+#include "qt/settings/settings_identity.h"
 #include "qt/shell/main_window.h"
 #include "qt/shell/quit_signals.h"
 

@@ -1,7 +1,10 @@
 #include "tests/cli/cli_runner.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -46,3 +49,45 @@ void expectRefused(const std::string& program, const std::vector<RefusedCall>& c
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
   }
 }
+
+CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& args, const std::string& cameras) {
+  // Files of its own, empty before the process starts: nothing of an earlier
+  // run is read as this one's.
+  static int serial = 0;
+  const std::string stem = testHome() + "/bg" + std::to_string(++serial);
+  out_ = stem + ".out";
+  err_ = stem + ".err";
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = ::fork();
+  if (pid_ != 0) return;
+  ::setenv("ARDIX_SIMCAM", cameras.c_str(), 1);
+  ::dup2(::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+  ::dup2(::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  ::execv(program.c_str(), raw.data());
+  ::_exit(127);
+}
+
+CliProcess::~CliProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+CliResult CliProcess::wait(int* signal) {
+  int raw = 0;
+  ::waitpid(pid_, &raw, 0);
+  pid_ = -1;
+  CliResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  if (signal) *signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  r.out = readText(out_);
+  r.err = readText(err_);
+  return r;
+}
+
+std::string CliProcess::errSoFar() const { return readText(err_); }

@@ -25,6 +25,23 @@ struct RefusedCall {
 void expectRefused(const std::string& program, const std::vector<RefusedCall>& calls,
                    const std::string& cameras = "SIM0001");
 
+// The same, started in the background for a test that signals it.
+class CliProcess {
+ public:
+  CliProcess(const std::string& program, const std::vector<std::string>& args, const std::string& cameras = "SIM0001");
+  ~CliProcess();
+  int pid() const { return pid_; }
+  // Waits for the end; `status` is the exit status, or -1 with `signal` set
+  // when a signal ended it.
+  CliResult wait(int* signal = nullptr);
+  // The standard error so far.
+  std::string errSoFar() const;
+
+ private:
+  int pid_ = -1;
+  std::string out_, err_;
+};
+
 // Single-quoted for the shell.
 std::string shellQuoted(const std::string& s);
 std::string readText(const std::string& path);

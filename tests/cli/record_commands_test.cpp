@@ -3,8 +3,11 @@
 // byte and played at three speeds in process.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -207,4 +210,71 @@ TEST(RecordCommands, CliTakePlaysAtThreeSpeeds) {
     }
   }
   setRecordClock(nullptr);
+}
+
+// SIGTERM (what `timeout` sends) or Ctrl-C ends the take the clean way:
+// pending pixel writes finish, the usual summary follows, and the take
+// verifies. A second signal ends the process at once.
+TEST(RecordCommands, TheFirstSignalStopsTheTakeCleanlyTheSecondAborts) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    CliProcess rec(LUMARO_CLI, {"record", kPath, "--seconds", "60", "--take", "Signalled"});
+    ASSERT_TRUE(runTicksUntil([&] { return rec.errSoFar().find("started record: ") != std::string::npos; }, 30000));
+    runTicksFor(1500);
+    ::kill(rec.pid(), signal);
+    const CliResult r = rec.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(signal == SIGTERM ? "stopped by SIGTERM" : "stopped by SIGINT"), std::string::npos) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.out, m, std::regex(R"(take=([0-9a-f]{32}) name=Signalled frames=(\d+) dropped=0 .*\n)")))
+        << r.out;
+    EXPECT_GT(std::stol(m[2]), 0);
+    const CliResult verify = cli({"verify", m[1]});
+    EXPECT_EQ(verify.status, 0) << verify.err;
+    EXPECT_EQ(verify.out, "frames=" + std::string(m[2]) + " missing=0 ok=yes\n");
+  }
+
+  CliProcess rec(LUMARO_CLI, {"record", kPath, "--seconds", "60", "--take", "Aborted"});
+  ASSERT_TRUE(runTicksUntil([&] { return rec.errSoFar().find("started record: ") != std::string::npos; }, 30000));
+  // Two different signals, so that the second is not merged into the first
+  // while both are pending; whichever comes second ends the process.
+  ::kill(rec.pid(), SIGINT);
+  ::kill(rec.pid(), SIGTERM);
+  int signal = 0;
+  rec.wait(&signal);
+  EXPECT_TRUE(signal == SIGINT || signal == SIGTERM) << signal;
+}
+
+// Names beyond what a file name holds, in bytes: a long ASCII name and one
+// of multi-byte characters record, list and export; the take keeps its
+// whole name.
+TEST(RecordCommands, LongTakeNamesRecordAndExport) {
+  std::string japanese;
+  for (int i = 0; i < 96; ++i) japanese += "\xe6\x97\xa5";  // 96 x U+65E5, 288 bytes
+  for (const std::string& name : {std::string(300, 'n'), japanese}) {
+    SCOPED_TRACE(name.size());
+    const CliResult rec = cli({"record", kPath, "--seconds", "1", "--take", name});
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(rec.out, m, std::regex("take=([0-9a-f]{32}) ")));
+    const std::string take = m[1];
+    const CliResult takes = cli({"takes"});
+    EXPECT_NE(takes.out.find(take + "\t" + name + "\t"), std::string::npos);
+    const CliResult exported = cli({"export", take, "--format", "JPG", "--out", testHome() + "/out"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(std::regex_search(exported.out, std::regex(R"(files=[1-9]\d* missing=0 )"))) << exported.out;
+  }
+  for (const auto& e : std::filesystem::recursive_directory_iterator(testHome()))
+    EXPECT_LE(e.path().filename().string().size(), 255u) << e.path();
+}
+
+// The blending setting the program stores holds for the tool too: off, the
+// five pictures stand edge to edge, uncropped.
+TEST(RecordCommands, TheStoredBlendingSettingHolds) {
+  const std::string dir = testHome() + "/.config/Ardix Robotics Inc";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/Ardix Host Tools.conf") << "[General]\npano_blending_enabled=false\n";
+  const CliResult r = cli({"stream", kPath, "--seconds", "1", "--stitched"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" width=3760 height=480 "), std::string::npos) << r.out;
 }

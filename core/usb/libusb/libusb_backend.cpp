@@ -64,10 +64,12 @@ std::string LibusbBackend::serialOf(libusb_device* dev, const libusb_device_desc
   return serial;
 }
 
-std::vector<UsbDeviceInfo> LibusbBackend::list(const std::vector<UsbId>& wanted) {
-  std::vector<UsbDeviceInfo> out;
-  if (!context_) return out;
+bool LibusbBackend::list(const std::vector<UsbId>& wanted, std::vector<UsbDeviceInfo>& out) {
+  out.clear();
+  // Without libusb there is nothing to list, which is no failure.
+  if (!context_) return true;
   LibusbDeviceList devices(context_->get());
+  if (!devices.ok()) return false;
   std::set<BusAddress> present;
   for (libusb_device* dev : devices) {
     present.emplace(libusb_get_bus_number(dev), libusb_get_device_address(dev));
@@ -85,7 +87,7 @@ std::vector<UsbDeviceInfo> LibusbBackend::list(const std::vector<UsbId>& wanted)
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto it = serials_.begin(); it != serials_.end();)
     it = present.count(it->first) ? std::next(it) : serials_.erase(it);
-  return out;
+  return true;
 }
 
 bool LibusbBackend::owns(const std::string& path) const { return path.rfind(kPathPrefix, 0) == 0; }

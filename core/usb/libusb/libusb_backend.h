@@ -22,7 +22,8 @@ class LibusbBackend : public UsbBackend {
   ~LibusbBackend() override;
 
   bool available() const { return context_ != nullptr; }
-  std::vector<UsbDeviceInfo> list(const std::vector<UsbId>& wanted) override;
+  using UsbBackend::list;
+  bool list(const std::vector<UsbId>& wanted, std::vector<UsbDeviceInfo>& out) override;
   bool owns(const std::string& path) const override;
   std::unique_ptr<UsbDevice> open(const UsbDeviceInfo& info) override;
 

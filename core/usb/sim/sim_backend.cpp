@@ -28,15 +28,24 @@ SimBackend::~SimBackend() {
   for (auto& camera : cameras_) camera->detachHost();
 }
 
-std::vector<UsbDeviceInfo> SimBackend::list(const std::vector<UsbId>& wanted) {
-  std::vector<UsbDeviceInfo> out;
+bool SimBackend::list(const std::vector<UsbId>& wanted, std::vector<UsbDeviceInfo>& out) {
+  out.clear();
   std::lock_guard<std::mutex> lock(mutex_);
+  if (failListings_ > 0) {
+    --failListings_;
+    return false;
+  }
   for (auto& camera : cameras_) {
     if (!camera->plugged()) continue;
     UsbDeviceInfo info = camera->info();
     if (usbIdWanted(wanted, info.vendorId, info.productId)) out.push_back(std::move(info));
   }
-  return out;
+  return true;
+}
+
+void SimBackend::failListings(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failListings_ = count;
 }
 
 bool SimBackend::owns(const std::string& path) const { return path.rfind(kPathPrefix, 0) == 0; }

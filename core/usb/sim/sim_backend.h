@@ -19,7 +19,8 @@ class SimBackend : public UsbBackend, private SimCameraHost {
   explicit SimBackend(std::function<void()> onChange);
   ~SimBackend() override;
 
-  std::vector<UsbDeviceInfo> list(const std::vector<UsbId>& wanted) override;
+  using UsbBackend::list;
+  bool list(const std::vector<UsbId>& wanted, std::vector<UsbDeviceInfo>& out) override;
   bool owns(const std::string& path) const override;
   std::unique_ptr<UsbDevice> open(const UsbDeviceInfo& info) override;
 
@@ -39,6 +40,9 @@ class SimBackend : public UsbBackend, private SimCameraHost {
   // (with memories read from the then current data directory).
   void remove(const std::string& serial);
   void removeAll();
+  // The next `count` listings fail, as a USB stack that cannot list does
+  // (tests).
+  void failListings(int count);
 
  private:
   void simCameraChanged() override;
@@ -48,6 +52,7 @@ class SimBackend : public UsbBackend, private SimCameraHost {
   // Guards cameras_ (in the order they were made).
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<SimCamera>> cameras_;
+  int failListings_ = 0;
   SimTimer timer_;
 };
 

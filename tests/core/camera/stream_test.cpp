@@ -12,6 +12,7 @@
 #include "core/pano/blending_stage.h"
 #include "core/camera/image_stream_future.h"
 #include "core/camera/image_stream_vexa5u3mt9v022.h"
+#include "core/device/eeprom.h"
 #include "core/device/image_sensor_controls.h"
 #include "core/device/image_stream.h"
 #include "core/device/pano_calib.h"
@@ -352,6 +353,49 @@ TEST_F(StreamTest, SwitchesToTheNewDeviceAfterReplug) {
   ASSERT_TRUE(tickUntil([&] { return impl->followedDevice() && impl->followedDevice() != before; }));
   EXPECT_TRUE(tickUntil([&] { return stream.value().stream_uid != firstStream; }));
   EXPECT_EQ(stream.value().source, path());
+}
+
+// A camera that nothing uses any more closes and stops streaming, whatever
+// of it was used (set-up, calibration, EEPROM, controls, stitched stream):
+// the live screen turning to another camera is the case in point. Turning
+// back opens it anew.
+TEST_F(StreamTest, ACameraNobodyUsesClosesAndOpensAgain) {
+  ASSERT_TRUE(openReadyCamera());
+  const std::string first = path();
+  const std::shared_ptr<SimCamera> firstCamera = camera_;
+  const DeviceWeakRef firstDevice(device());
+  std::shared_ptr<DeviceInterfaces::EEPromImpl> eeprom = iface<DeviceInterfaces::EEPromImpl>();
+  {
+    auto stream = makeImageStreamFuture(open_);
+    ASSERT_TRUE(tickUntil([&] { return stream.isReady(); }));
+    iface<ImageSensorControlsImpl>()->setExposure(200);
+    Future_<int> exposure = iface<ImageSensorControlsImpl>()->exposure();
+    ASSERT_TRUE(tickUntil([&] { return exposure.isReady(); }));
+  }
+
+  // The screen turns to another camera.
+  std::shared_ptr<SimCamera> second = plugCamera();
+  pathFuture_.set(path());
+  ASSERT_TRUE(tickUntil([&] { return device() && device()->name() == path(); }));
+  ASSERT_TRUE(tickUntil([&] { return !firstDevice; })) << "the first camera is still open";
+  const std::uint64_t sent = firstCamera->capturesSent();
+  tickFor(200);
+  EXPECT_EQ(firstCamera->capturesSent(), sent) << "the first camera still streams";
+  // An interface kept beyond its device answers, empty.
+  Future_<std::vector<std::uint8_t>> read = eeprom->read(0, 16);
+  ASSERT_TRUE(read.isReady());
+  EXPECT_TRUE(read.value().empty());
+  eeprom.reset();
+
+  // And back.
+  pathFuture_.set(first);
+  ASSERT_TRUE(tickUntil([&] { return device() && device()->name() == first; }));
+  auto again = makeImageStreamFuture(open_);
+  ASSERT_TRUE(tickUntil([&] { return again.isReady(); }));
+  EXPECT_GT(firstCamera->capturesSent(), sent);
+  again.clear();
+  open_.clear();
+  UsbAccess::instance().simulated().remove(firstCamera->serial());
 }
 
 }  // namespace

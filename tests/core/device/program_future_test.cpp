@@ -94,7 +94,11 @@ TEST_F(Fixture, DeviceKeepsRunningProgramUntilDoneThenReleasesOutsideNotificatio
   EXPECT_EQ(liveRegisterPrograms().count(program), 0u);
 }
 
-TEST_F(Fixture, DeviceLivesAsLongAsItsPrograms) {
+// A program does not keep its device open (the device's own interfaces hold
+// programs, and a device nobody holds must close): once the device goes, a
+// program still held completes at once with what it has, and a restart
+// does the same.
+TEST_F(Fixture, ProgramsDoNotKeepTheirDevice) {
   bool destroyed = false;
   struct Tracked : FakeDevice {
     bool* flag;
@@ -102,13 +106,17 @@ TEST_F(Fixture, DeviceLivesAsLongAsItsPrograms) {
     ~Tracked() override { *flag = true; }
   };
   auto* t = new Tracked(&destroyed);
-  auto p = t->runRegisterProgram(parseRegisterProgram("r1"));
-  t->release();  // the creator's reference
-  EXPECT_FALSE(destroyed);
-  ASSERT_TRUE(tickUntil([&] { return p.isReady(); }));
-  EXPECT_FALSE(destroyed);
-  p.clear();
+  t->registers[1] = 7;
+  auto p = t->runRegisterProgram(parseRegisterProgram("r1;w2=3"));
+  EXPECT_FALSE(p.isReady());
+  t->release();  // the creator's reference, the only one
   EXPECT_TRUE(destroyed);
+  ASSERT_TRUE(tickUntil([&] { return p.isReady(); }));
+  EXPECT_EQ(p.value(), (RegisterValues{{1, 0}}));  // a read nothing answered reads 0
+  auto* impl = static_cast<RegisterProgramResponseFutureImpl*>(p.get());
+  EXPECT_EQ(impl->device(), nullptr);
+  impl->restart();
+  EXPECT_TRUE(p.isReady());
 }
 
 TEST_F(Fixture, RestartCancelsPendingAndRunsAgain) {

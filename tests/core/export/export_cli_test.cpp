@@ -3,6 +3,8 @@
 // default directory, and its errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "core/export/export_paths.h"
@@ -41,7 +43,7 @@ TEST(ExportCommand, WritesOneNamedPngPerFrame) {
   CliResult r = cli({"export", "Lab run", "--format", "PNG", "--out", out});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string n = std::to_string(take.frames);
-  EXPECT_EQ(r.out, "frames=" + n + " files=" + n + " dir=" + out + "\n");
+  EXPECT_EQ(r.out, "frames=" + n + " files=" + n + " missing=0 dir=" + out + "\n");
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no progress bar off a terminal";
 
   const std::vector<std::string> files = filesBelow(out);
@@ -54,7 +56,7 @@ TEST(ExportCommand, WritesOneNamedPngPerFrame) {
   CliResult byUid = cli({"export", take.take, "--format", "JPG"});
   ASSERT_EQ(byUid.status, 0) << byUid.err;
   const std::string exports = testHome() + "/Documents/Ardix/Exports";
-  EXPECT_EQ(byUid.out, "frames=" + n + " files=" + n + " dir=" + exports + "\n");
+  EXPECT_EQ(byUid.out, "frames=" + n + " files=" + n + " missing=0 dir=" + exports + "\n");
   EXPECT_EQ(long(filesBelow(exports).size()), take.frames);
 }
 
@@ -83,4 +85,32 @@ TEST(ExportCommand, Errors) {
   CliResult twice = cli({"export", "Only take", "--format", "PNG"});
   EXPECT_EQ(twice.status, 1);
   EXPECT_NE(twice.err.find("several takes are named \"Only take\""), std::string::npos) << twice.err;
+}
+
+// A take whose pixel file lost its tail: the intact frames are exported, the
+// others make no file and are named; the status says the export is not
+// whole. An output directory that cannot be written is refused before any
+// frame is read.
+TEST(ExportCommand, MissingPixelsAndAnUnwritableDirectoryFail) {
+  const Recorded take = record("Cut take");
+  ASSERT_GE(take.frames, 3);
+  std::string aux;
+  for (const auto& e : std::filesystem::directory_iterator(testHome() + "/Documents/Ardix/Recordings"))
+    if (e.path().extension() == ".aux0") aux = e.path().string();
+  const long kept = 2;  // frames 0 and 1 of the file stay whole
+  std::filesystem::resize_file(aux, 512 + kept * 1556480);  // 3360 x 460 rounded up to 16384
+  const std::string out = testHome() + "/out";
+  CliResult r = cli({"export", "Cut take", "--format", "PNG", "--out", out});
+  EXPECT_EQ(r.status, 1);
+  const std::string n = std::to_string(take.frames), missing = std::to_string(take.frames - kept);
+  EXPECT_EQ(r.out, "frames=" + n + " files=" + std::to_string(kept) + " missing=" + missing + " dir=" + out + "\n");
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(R"(missing pixels: .+\.rec: frames \d+(-\d+)?(, \d+(-\d+)?)*\n)"))) << r.err;
+  EXPECT_NE(r.err.find(missing + " frames have no pixels on disk"), std::string::npos) << r.err;
+  EXPECT_EQ(long(filesBelow(out).size()), kept);
+
+  std::ofstream(testHome() + "/a file") << "x";
+  CliResult refused = cli({"export", "Cut take", "--format", "PNG", "--out", testHome() + "/a file"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("cannot write to " + testHome() + "/a file: "), std::string::npos) << refused.err;
 }

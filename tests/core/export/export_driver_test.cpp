@@ -1,12 +1,19 @@
 // Export runs over real track files: totals and progress, status texts,
-// tracks that cannot be read, an empty run, and a run dropped half way.
+// tracks that cannot be read, an empty run, a run dropped half way, frames
+// without pixels, a copied track file and an output directory that cannot
+// be written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/record/record_ops.h"
 #include "core/record/track_file.h"
+#include "core/record/track_paths.h"
 #include "tests/core/export/export_test_support.h"
 #include "tests/core/record/record_fixtures.h"
 #include "tests/support/cerr_capture.h"
@@ -93,4 +100,54 @@ TEST(ExportDriver, DroppingTheDriverStopsTheRun) {
   const std::vector<std::string> files = filesBelow(out);
   EXPECT_LT(files.size(), 200u);
   for (const std::string& f : files) EXPECT_FALSE(cv::imread(out + "/" + f, cv::IMREAD_UNCHANGED).empty()) << f;
+}
+
+// Frames whose pixels are not on disk make no file (nothing undefined is
+// encoded); the run counts them and names them by frame ranges.
+TEST(ExportDriver, FramesWithoutPixelsAreCountedAndMakeNoFile) {
+  const RecordTrackInfo track = recordTrack(UID::create(), "cut", 10);  // indices 0..9
+  const std::int64_t block = 16384;  // each 32 x 8 frame takes one block
+  ASSERT_EQ(::truncate(auxPath(track.fn, 0).c_str(), 512 + 4 * block), 0);
+  sqliteCli(track.fn, "update data set aux_offset = -1 where frame_index = 1001;");  // frame 1
+  const std::string out = testHome() + "/out";
+  const ExportRun run = exportTracks({track}, "PNG", out);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.total, 10);
+  EXPECT_EQ(run.progress, 10);
+  EXPECT_EQ(run.missing, 7);
+  EXPECT_EQ(run.missingRanges, std::vector<std::string>{"1, 4-9"});
+  EXPECT_EQ(run.filesWritten, 3);
+  const std::vector<std::string> files = filesBelow(out);
+  ASSERT_EQ(files.size(), 3u);
+  for (const char* name : {"/0.png", "/2.png", "/3.png"})
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+      return f.size() > 6 && f.compare(f.size() - std::strlen(name), std::string::npos, name) == 0;
+    })) << name;
+}
+
+// A copy of a track file beside its original is the same track: exported
+// once, from the original, and said to be left out.
+TEST(ExportDriver, ACopiedTrackFileIsExportedOnce) {
+  const RecordTrackInfo track = recordTrack(UID::create(), "copied", 5);
+  RecordTrackInfo copy = track;
+  copy.fn = track.fn.substr(0, track.fn.size() - 4) + " (copy).rec";
+  std::filesystem::copy_file(track.fn, copy.fn);
+  const std::string out = testHome() + "/out";
+  const ExportRun run = exportTracks({copy, track}, "PNG", out);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.total, 5);
+  EXPECT_EQ(run.missing, 0);
+  EXPECT_EQ(run.filesWritten, 5);
+  EXPECT_EQ(run.duplicates, std::vector<std::string>{copy.fn});
+}
+
+// The output directory is tried before any frame is read.
+TEST(ExportDriver, AnOutputDirectoryThatCannotBeWrittenStopsTheRunAtOnce) {
+  const RecordTrackInfo track = recordTrack(UID::create(), "nowhere", 3);
+  std::ofstream(testHome() + "/a file") << "x";
+  const ExportRun run = exportTracks({track}, "PNG", testHome() + "/a file/out");
+  ASSERT_TRUE(run.finished);
+  EXPECT_NE(run.error.find("cannot write to " + testHome() + "/a file/out: "), std::string::npos) << run.error;
+  EXPECT_EQ(run.total, -1);  // never scanned
+  EXPECT_EQ(run.filesWritten, 0);
 }

@@ -44,8 +44,13 @@ TEST(ExportPaths, ImageFileNames) {
       {track("", "", ""), -1, 0, ".png", "-" + t + "//0.png"},
       // A negative index is written as the unsigned number.
       {track("T", "images", ""), -1, -1, ".png", "T-" + t + "/images/4294967295.png"},
-      // One "_" per byte of a multi-byte character.
-      {track("K\xC3\xA4se", "images", ""), -1, 5, ".png", "K__se-" + t + "/images/5.png"},
+      // One "_" per character, multi-byte ones included.
+      {track("K\xC3\xA4se", "images", ""), -1, 5, ".png", "K_se-" + t + "/images/5.png"},
+      {track("\xE6\x97\xA5\xF0\x9F\x93\xB7", "cam \xE2\x91\xA0", ""), 2, 5, ".jpg",
+       "__-" + t + "/cam__-2/5.jpg"},
+      // Folder names fit a file name (255 bytes) by shortening the names.
+      {track(std::string(300, 'n'), std::string(300, 'k'), "x"), 3, 5, ".jpg",
+       std::string(255 - 33, 'n') + "-" + t + "/" + std::string(253, 'k') + "-3/5.jpg"},
   };
   for (const Case& c : cases) {
     const std::string path = imageExportPath(c.track, c.region, c.index, c.ext);
@@ -71,12 +76,17 @@ TEST(ExportPaths, TheTargetRefusesPathsThatLeaveItsDirectory) {
   CerrCapture err;
   {
     RecordExportTarget target(base);
-    target.writeFile("../escaped.bin", false, bytes);
-    target.writeFile("/tmp/escaped.bin", false, bytes);
     target.writeFile("a/ok.bin", false, bytes);
-    EXPECT_EQ(target.failures(), 2);
+    target.writeFile("../escaped.bin", false, bytes);
+    EXPECT_EQ(target.failures(), 1);
+  }
+  {
+    RecordExportTarget target(base);
+    target.writeFile("/tmp/escaped.bin", false, bytes);
+    EXPECT_EQ(target.failures(), 1);
   }
   EXPECT_FALSE(std::filesystem::exists(testHome() + "/escaped.bin"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/escaped.bin"));
   EXPECT_TRUE(std::filesystem::exists(base + "/a/ok.bin"));
   EXPECT_NE(err.text().find("export: refusing a path outside the output directory: ../escaped.bin"),
             std::string::npos);

@@ -255,3 +255,48 @@ TEST_F(ExportSourceTest, TracksItCannotReadContributeNothing) {
   EXPECT_NE(err.text().find("invalid data type video\n"), std::string::npos);
   EXPECT_NE(err.text().find("failed to open " + missing.fn + "\n"), std::string::npos);
 }
+
+namespace {
+
+// A read of a large frame that the test never completes: its frame (image
+// made, pixels not yet there) is in place from the start, as a real read's is.
+class PendingBigRead : public FutureImpl {
+ public:
+  explicit PendingBigRead(std::int32_t side) { frame_.image = Image::create(GRAY8, side, side); }
+  void* value() override { return &frame_; }
+
+ private:
+  ImageFrame frame_;
+};
+
+class BigFrameOps : public ScriptedOps {
+ public:
+  BigFrameOps(std::int32_t side, std::shared_ptr<Reads> reads) : ScriptedOps(std::vector<std::int64_t>(20), reads),
+                                                                  side_(side), started_(std::move(reads)) {}
+  FutureHandle readAsync(std::int64_t index) override {
+    started_->order.push_back(index);
+    return FutureHandle::adopt(new PendingBigRead(side_));
+  }
+
+ private:
+  std::int32_t side_;
+  std::shared_ptr<Reads> started_;
+};
+
+}  // namespace
+
+// Frames may be large (a damaged take claims up to 256 MB each): the bytes
+// in flight are bounded as well as the count, and one read may always run.
+TEST_F(ExportSourceTest, BytesInFlightAreBounded) {
+  for (const std::int32_t side : {4096, 16384}) {  // 16 MB and 256 MB frames
+    SCOPED_TRACE(side);
+    auto started = std::make_shared<Reads>();
+    RecordExportSource s(imageTrack(), std::make_unique<BigFrameOps>(side, started), "TESTLOG",
+                         std::make_shared<RecordExportTarget>(testHome() + "/out"));
+    s.advance();
+    const std::int64_t frame = std::int64_t(side) * side;
+    const std::int64_t expected = std::max<std::int64_t>(1, RecordExportSource::kMaxBytesInFlight / frame);
+    EXPECT_EQ(std::int64_t(started->order.size()), expected);
+    EXPECT_EQ(s.bytesInFlight(), expected * frame);
+  }
+}

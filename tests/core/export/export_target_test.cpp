@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,14 @@ std::shared_ptr<const RecordExportBuffer> bytes(const std::string& text) {
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every entry of `dir`, hidden ones (temporary files) included, sorted.
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 int openDescriptors() {
@@ -52,8 +61,12 @@ TEST(ExportTarget, ReplacesOrAppendsAndMakesTheDirectories) {
   EXPECT_FALSE(std::filesystem::exists(base + "/a/b/empty.txt"));
   EXPECT_TRUE(std::filesystem::is_directory(base + "/d"));
 
+  // A file appended to is whole only when the run is: until then the file
+  // in place keeps its last whole content.
   target.writeFile("a/b/c.txt", true, bytes("+more"));
   ASSERT_TRUE(tickUntil([&] { return target.pendingWrites() == 0; }));
+  EXPECT_EQ(slurp(base + "/a/b/c.txt"), "first");
+  target.finish();
   EXPECT_EQ(slurp(base + "/a/b/c.txt"), "first+more");
   target.writeFile("a/b/c.txt", false, bytes("new"));
   ASSERT_TRUE(tickUntil([&] { return target.pendingWrites() == 0; }));
@@ -77,6 +90,7 @@ TEST(ExportTarget, AFileReplacedWhileItsWriteIsQueuedHoldsTheNewContent) {
     EXPECT_EQ(target.pendingWrites(), 4);
   }
   ASSERT_TRUE(tickUntil([&] { return target.pendingWrites() == 0; }));
+  target.finish();
   EXPECT_EQ(slurp(base + "/f.bin"), "short+tail");
   EXPECT_EQ(slurp(base + "/g.bin"), "appended to nothing");
 }
@@ -109,13 +123,39 @@ TEST(ExportTarget, DestructionWaitsForEveryWrite) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(std::filesystem::file_size(base + "/" + std::to_string(i) + ".bin"), big.size());
 }
 
-TEST(ExportTarget, UnwritableFilesAreReportedAndCounted) {
+// The first failure stops the target: it is counted and said once, and
+// nothing more is written.
+TEST(ExportTarget, TheFirstFailureIsNamedAndStopsTheTarget) {
   const std::string base = testHome() + "/out";
   std::filesystem::create_directories(base + "/taken");
-  RecordExportTarget target(base);
-  target.writeFile("taken", false, bytes("x"));  // a directory stands there
   std::ofstream(base + "/plain") << "x";
-  target.writeFile("plain/below.bin", false, bytes("x"));  // a file stands where a directory should
-  EXPECT_EQ(target.failures(), 2);
-  EXPECT_EQ(target.pendingWrites(), 0);
+  struct Case {
+    const char* path;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"taken", "taken: Is a directory"},  // a directory stands there
+                        Case{"plain/below.bin", "cannot create " }}) {  // a file stands where a directory should
+    SCOPED_TRACE(c.path);
+    RecordExportTarget target(base);
+    target.writeFile(c.path, false, bytes("x"));
+    target.writeFile("fine.bin", false, bytes("x"));
+    EXPECT_EQ(target.failures(), 1);
+    EXPECT_TRUE(target.failed());
+    EXPECT_NE(target.firstFailure().find(c.reason), std::string::npos) << target.firstFailure();
+    EXPECT_EQ(target.pendingWrites(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(base + "/fine.bin"));
+}
+
+// A run that ends before a file appended to is finished leaves no trace of
+// it; nor does a write that fails. Every file is whole or absent.
+TEST(ExportTarget, UnfinishedAndFailedFilesLeaveNothingBehind) {
+  const std::string base = testHome() + "/out";
+  {
+    RecordExportTarget target(base);
+    target.writeFile("video.bin", false, bytes("header"));
+    target.writeFile("video.bin", true, bytes("+chunk"));
+    target.writeFile("image.bin", false, bytes("whole"));
+  }
+  EXPECT_EQ(filesIn(base), std::vector<std::string>{"image.bin"});
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/async/function_future.h"
+#include "core/export/frame_ranges.h"
 #include "core/record/record_ops.h"
 #include "core/record/track_file.h"
 #include "tests/core/record/record_fixtures.h"
@@ -71,6 +72,11 @@ ExportRun exportTracks(const std::vector<RecordTrackInfo>& tracks, const std::st
     run.finished = tickUntil([&] { return driver.finished().value(); }, 60000);
     if (driver.total().isReady()) run.total = driver.total().value();
     if (driver.progress().isReady()) run.progress = driver.progress().value();
+    if (driver.missing().isReady()) run.missing = driver.missing().value();
+    run.error = driver.error().value();
+    for (const MissingFrames& m : driver.missingFrames())
+      run.missingRanges.push_back(describeFrameRanges(m.indices));
+    for (const DuplicateTrackFile& d : driver.duplicates()) run.duplicates.push_back(d.ignored);
   }
   tickUntil([&] { return target->pendingWrites() == 0; });
   run.filesWritten = target->filesWritten();

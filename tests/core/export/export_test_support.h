@@ -33,6 +33,10 @@ struct ExportRun {
   std::int64_t filesWritten = 0;      // the target's count
   std::int64_t failures = 0;          // the target's count
   bool finished = false;
+  std::int64_t missing = -1;
+  std::vector<std::string> missingRanges;  // per track with missing frames
+  std::vector<std::string> duplicates;     // track files left out
+  std::string error;
 };
 // Exports `tracks` as `format` below `dir` with a new driver and target,
 // ticking until the run is finished and the target has written everything.

@@ -81,6 +81,23 @@ TEST_F(FX3Device, ListingFollowsPlugAndUnplugAndAReplugOpensAnew) {
   EXPECT_NE(frames.last.stream_uid, fx3->streamUid());
 }
 
+// A listing that fails says nothing about what is plugged: the cameras
+// listed (and open) stay, and the next listing that works brings news.
+TEST_F(FX3Device, AFailedListingIsNoUnplug) {
+  const std::string path = "vexa5u3mt9v022:SIMLF1", other = "vexa5u3mt9v022:SIMLF2";
+  Future_<std::vector<std::string>> list = makeEnumerateDevicesFuture();
+  plug("SIMLF1");
+  ASSERT_TRUE(tickUntil([&] { return listed(list, path); }));
+  DeviceRef device = open(path);
+  ASSERT_TRUE(device);
+  sim().failListings(3);
+  plug("SIMLF2");  // the change makes the driver list again, and again
+  ASSERT_TRUE(tickUntil([&] { return listed(list, other); }));
+  EXPECT_TRUE(listed(list, path));
+  EXPECT_TRUE(asFX3Device(device.get())->connected());
+  EXPECT_EQ(open(path).get(), device.get());
+}
+
 TEST_F(FX3Device, OpenStartedBeforeThePlugSucceedsAtTheNextRetry) {
   const std::string path = "vexa5u3mt9v022:SIMOP1";
   FX3Driver& driver = FX3Driver::instance();

@@ -1,6 +1,8 @@
 // A recorder killed in the middle of a take: the take still opens, is
-// listed and plays every frame whose pixels reached the disk.
-#include <fcntl.h>
+// listed and plays every frame whose pixels reached the disk. A frame's row
+// goes in only once its pixels are written, so every listed frame is whole;
+// a reader that finds the take unfinished puts it back to the rollback
+// journal and gives it its index, but never while the recorder holds it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,15 +20,8 @@
 
 TEST(KilledRecorder, TakeSurvivesWithEveryWrittenFrame) {
   const std::string dir = recordingsPath();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(RECORD_KILL_CHILD, RECORD_KILL_CHILD, dir.c_str(), "Killed take", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const pid_t child = startRecorderChild(RECORD_KILL_CHILD, dir, "Killed take");
+  ASSERT_GT(child, 0);
   // Kill once at least 40 frames' pixels are in the aux file.
   const std::int64_t frameBlock = 376832;  // 752 x 480 rounded up to 16384
   std::string aux;
@@ -36,6 +31,13 @@ TEST(KilledRecorder, TakeSurvivesWithEveryWrittenFrame) {
       if (e.path().extension() == ".aux0") aux = e.path().string();
     return !aux.empty() && fileSize(aux) >= 512 + 40 * frameBlock;
   }, kPatienceMs, 20);
+  // Read while the recorder still writes: no repair, no waiting.
+  if (enough) {
+    std::string rec = aux.substr(0, aux.size() - 5) + ".rec";
+    TrackFileRef f = openForRead(rec);
+    EXPECT_TRUE(f->connected());
+    EXPECT_EQ(sqliteCli(rec, "pragma journal_mode;"), "wal\n");
+  }
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -49,9 +51,10 @@ TEST(KilledRecorder, TakeSurvivesWithEveryWrittenFrame) {
   const RecordTrackInfo info = cat.value()[0];
   EXPECT_EQ(info.take_name, "Killed take");
   EXPECT_EQ(sqliteCli(info.fn, ".indexes"), "data_track_uid_frame_index\n");  // built at the first read
+  EXPECT_EQ(sqliteCli(info.fn, "pragma journal_mode;"), "delete\n");
+  EXPECT_FALSE(isNonDirectory(info.fn + "-wal"));
 
-  // Every frame whose pixels are in the file reads back exactly; the others
-  // still read (undefined pixels).
+  // Every frame reads back exactly.
   ImageRecordOps reader("raw");
   ASSERT_TRUE(reader.open(info, false));
   std::map<std::int64_t, std::int64_t> offsets;
@@ -67,11 +70,10 @@ TEST(KilledRecorder, TakeSurvivesWithEveryWrittenFrame) {
     Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader.readAsync(row.first));
     ASSERT_TRUE(f);
     ASSERT_TRUE(tickUntil([&] { return f.isReady(); }));
-    if (row.second + 752 * 480 <= auxSize) {
-      EXPECT_TRUE(hasPattern(f.value(), f.value().index)) << f.value().index;
-      ++complete;
-      lastComplete = row.first;
-    }
+    ASSERT_LE(row.second + 752 * 480, auxSize);
+    EXPECT_TRUE(hasPattern(f.value(), f.value().index)) << f.value().index;
+    ++complete;
+    lastComplete = row.first;
   }
   EXPECT_GE(complete, 40);
 

@@ -1,5 +1,8 @@
 #include "tests/core/record/record_fixtures.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -83,3 +86,15 @@ std::string sqliteCli(const std::string& db, const std::string& sql) {
 }
 
 std::string recordingsPath() { return recordingsDir(); }
+
+int startRecorderChild(const std::string& program, const std::string& dir, const std::string& take) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(program.c_str(), program.c_str(), dir.c_str(), take.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return child;
+}

@@ -31,3 +31,6 @@ void writeFileBytes(const std::string& path, const std::string& bytes);
 std::string sqliteCli(const std::string& db, const std::string& sql);
 // The recordings directory of the running test.
 std::string recordingsPath();
+// Starts `program` (the record_kill_child helper) recording a take named
+// `take` into `dir` until it is killed; its output goes nowhere. The pid.
+int startRecorderChild(const std::string& program, const std::string& dir, const std::string& take);

@@ -18,6 +18,25 @@ namespace {
 constexpr int kW = 96;
 constexpr int kH = 20;
 
+// The blob of frame 1 with the largest image a blob may describe:
+// 16384 x 16384 bytes, far beyond what its pixel file holds.
+std::string hugeImageBlob() {
+  ImageFrame f = patternFrame(kW, kH, 100, 1);
+  SerializeBuffer b;
+  serializeFrame(b, f, false);
+  std::vector<std::uint8_t> bytes = b.bytes();
+  const std::size_t words = bytes.size() - 12;  // width, height, stride: the last three words
+  for (int w = 0; w < 3; ++w)
+    for (int k = 0; k < 4; ++k) bytes[words + std::size_t(4 * w + k)] = std::uint8_t(16384u >> (8 * k));
+  std::string hex;
+  for (std::uint8_t v : bytes) {
+    const char digits[] = "0123456789abcdef";
+    hex += digits[v >> 4];
+    hex += digits[v & 15];
+  }
+  return hex;
+}
+
 // Frames at timestamps 100, 200, ... with pattern seeds 1, 2, ...
 class ImageTrack : public ::testing::Test {
  protected:
@@ -138,6 +157,7 @@ TEST_F(ImageTrack, PendingLimitDropsFrames) {
   AsyncFileIO::instance().hold(false);
   ASSERT_TRUE(tickUntil([&] { return writer->pendingWrites() == 0; }));
   writer->write(502, patternFrame(16, 2, 502, 502));
+  ASSERT_TRUE(tickUntil([&] { return writer->pendingWrites() == 0; }));
   std::vector<std::int64_t> all;
   writer->listIndices(all);
   EXPECT_EQ(all.size(), 501u);
@@ -169,27 +189,67 @@ TEST_F(ImageTrack, DiskWriteLineOncePerSecond) {
   ASSERT_TRUE(tickUntil([&] { return writer->pendingWrites() == 0; }));
 }
 
-// A pixel file that ends before a frame's pixels (copied in part, or cut by
-// a crash) still yields the frame, with undefined pixels.
-TEST_F(ImageTrack, ShortPixelFileYieldsTheFrame) {
+// A frame whose pixels are not wholly in its pixel file (cut short by a
+// crash or a copy, a forged or damaged row, a pixel file of another track)
+// is never shown and reads back without pixels: nothing undefined comes out,
+// and nothing is allocated for a size the file cannot hold.
+TEST_F(ImageTrack, FramesWithoutTheirPixelsAreMissing) {
   record(3);
   const std::string aux0 = auxPath(path, 0);
   writer.reset();
   ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
   ASSERT_EQ(::truncate(aux0.c_str(), 512 + 16384 + 100), 0);  // frame 2 cut, frame 3 gone
+  const std::int64_t frame1 = 512;
+  struct Case {
+    const char* name;
+    std::string sql;      // run on the track file before reading
+    bool firstPresent;    // frame 1 (timestamp 100) still reads whole
+  };
+  const Case cases[] = {
+      {"cut short", "", true},
+      {"negative offset", "update data set aux_offset = -16384 where frame_index = 100;", false},
+      {"offset overflowing with the size", "update data set aux_offset = 9223372036854775807 where frame_index = 100;",
+       false},
+      {"offset inside the header", "update data set aux_offset = 100 where frame_index = 100;", false},
+      {"no pixel file named", "update data set aux_index = -1 where frame_index = 100;", false},
+      {"a huge forged image", "update data set data = x'" + hugeImageBlob() + "' where frame_index = 100;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.sql.empty()) sqliteCli(path, c.sql);
+    auto r = reader();
+    ImageFrame f;
+    EXPECT_EQ(published(*r, [&] { r->seek(100); }, &f), c.firstPresent ? 100 : -1);
+    if (c.firstPresent) {
+      EXPECT_TRUE(hasPattern(f, 1));
+    }
+    EXPECT_EQ(published(*r, [&] { r->seek(200); }), -1);
+    EXPECT_EQ(published(*r, [&] { r->seek(300); }), -1);
+    for (std::int64_t index : {100, 200, 300}) {
+      Future_<ImageFrame> read = Future_<ImageFrame>::cast(r->readAsync(index));
+      ASSERT_TRUE(read);
+      ASSERT_TRUE(tickUntil([&] { return read.isReady(); }));
+      EXPECT_EQ(read.value().timestamp, index);
+      EXPECT_EQ(read.value().image.empty(), index != 100 || !c.firstPresent) << index;
+    }
+    r.reset();
+    ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
+    sqliteCli(path, "update data set aux_offset = " + std::to_string(frame1) +
+                        ", aux_index = 0 where frame_index = 100;");
+  }
+
+  // A pixel file of another track holds none of this one's pixels.
+  const RecordTrackInfo other = trackInfo("Other");
+  {
+    ImageRecordOps o("raw");
+    ASSERT_TRUE(o.open(other, true));
+    o.write(100, patternFrame(kW, kH, 100, 9));
+    ASSERT_TRUE(tickUntil([&] { return o.pendingWrites() == 0; }));
+    ASSERT_EQ(::rename(auxPath(o.info().fn, 0).c_str(), aux0.c_str()), 0);
+  }
+  ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
   auto r = reader();
-  ImageFrame f;
-  EXPECT_EQ(published(*r, [&] { r->seek(100); }, &f), 100);
-  EXPECT_TRUE(hasPattern(f, 1));
-  EXPECT_EQ(published(*r, [&] { r->seek(200); }, &f), 200);
-  EXPECT_EQ(published(*r, [&] { r->seek(300); }, &f), 300);
-  EXPECT_EQ(f.image.width(), kW);
-  ::unlink(aux0.c_str());
-  auto r2 = reader();
-  EXPECT_EQ(published(*r2, [&] { r2->seek(300); }), 300);
-  FutureHandle h = r2->readAsync(300);
-  ASSERT_TRUE(h);
-  ASSERT_TRUE(tickUntil([&] { return h.isReady(); }));
+  EXPECT_EQ(published(*r, [&] { r->seek(100); }), -1);
 }
 
 // A forged row (bad blob) is reported and skipped, not thrown into the tick.

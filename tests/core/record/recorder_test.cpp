@@ -103,9 +103,12 @@ TEST(Recorder, WritesWhileRecordingAndOwned) {
   rig.feed(6, 7);
   rig.track->setOwner(&rig.recorder);
   rig.feed(8, 8);
+  // Rows go in as their pixels reach the disk.
   std::vector<std::int64_t> indices;
-  rig.track->ops()->listIndices(indices);
-  EXPECT_EQ(indices.size(), 4u);
+  EXPECT_TRUE(tickUntil([&] {
+    rig.track->ops()->listIndices(indices);
+    return indices.size() == 4u;
+  }));
   rig.recorder.stop();
   rig.feed(9, 9);
 }

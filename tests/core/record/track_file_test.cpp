@@ -1,6 +1,7 @@
 // Track files: names, schema, aux files, unusable files, the index, rename
 // and delete.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,12 @@ TEST(TrackPaths, BaseNamesAreSanitised) {
       {"Caf\xc3\xa9 take", "x y", "Caf take-x y-" + t},
       {"", "", "-" + t},
       {"only (comment", "trk", "only-trk-" + t},
+      // Shortened at the end of the take name's part to fit a file name
+      // (".rec-journal" included) in 255 bytes; the track name next.
+      {std::string(300, 'a'), "pano", std::string(239 - 38, 'a') + "-pano-" + t},
+      {std::string(200, 'a') + "  b", "", std::string(200, 'a') + " b-" + t},
+      {std::string(250, 'a') + " b", "", std::string(206, 'a') + "-" + t},
+      {"take", std::string(300, 't'), "-" + std::string(205, 't') + "-" + t},
   };
   for (const Case& c : cases) {
     RecordTrackInfo info;
@@ -68,6 +75,7 @@ TEST(TrackPaths, BaseNamesAreSanitised) {
     info.track_name = c.track;
     info.track_uid = uid;
     EXPECT_EQ(trackBaseName(info), c.expected) << c.take;
+    EXPECT_LE(trackBaseName(info).size(), kMaxTrackBaseNameBytes);
   }
   EXPECT_EQ(auxPath("/d/x.y/name.rec", 0), "/d/x.y/name.aux0");
   EXPECT_EQ(auxPath("/d/name.rec", 12), "/d/name.aux12");
@@ -159,19 +167,34 @@ TEST(TrackFile, UnusableFilesAreRefused) {
   EXPECT_FALSE(isNonDirectory(dir + "/absent.rec"));
 }
 
-// A take that was never closed (a killed recorder) gets its index when first
-// opened for reading; a read-only one is left as it is.
-TEST(TrackFile, IndexBuiltOnFirstReadWhenWritable) {
+// A take that was never closed (a killed recorder: no index, still in
+// write-ahead mode) is repaired when first read, but only when that needs no
+// waiting: not while another connection holds the file, and not when the
+// file cannot be written. Reading works either way and never writes.
+TEST(TrackFile, UnfinishedTakeRepairedOnFirstReadWhenItCanBe) {
   const RecordTrackInfo info = trackInfo("Unclosed");
   const std::string path = recordAndClose(info, 2);
-  sqliteCli(path, "drop index data_track_uid_frame_index;");
-  // Permissions do not bind root; the read-only half runs for other users.
+  ASSERT_EQ(sqliteCli(path, "drop index data_track_uid_frame_index; pragma journal_mode=wal;"), "wal\n");
+  {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_exec(other, "select count(*) from data;", nullptr, nullptr, nullptr);
+    {
+      TrackFileRef f = openForRead(path);
+      ASSERT_TRUE(f->connected());
+      EXPECT_TRUE(f->connection()->readOnly());
+      EXPECT_EQ(trackIndices(path).size(), 2u);
+    }
+    EXPECT_EQ(sqliteCli(path, ".indexes"), "");
+    sqlite3_close_v2(other);
+  }
+  // Permissions do not bind root; the read-only half runs for other users
+  // (and on a read-only mount in the export tests).
   if (::geteuid() != 0) {
     ::chmod(path.c_str(), 0444);
     {
       TrackFileRef f = openForRead(path);
       ASSERT_TRUE(f->connected());
-      EXPECT_TRUE(f->connection()->readOnly());
     }
     EXPECT_EQ(sqliteCli(path, ".indexes"), "");
     ::chmod(path.c_str(), 0644);
@@ -181,6 +204,7 @@ TEST(TrackFile, IndexBuiltOnFirstReadWhenWritable) {
     ASSERT_TRUE(f->connected());
   }
   EXPECT_EQ(sqliteCli(path, ".indexes"), "data_track_uid_frame_index\n");
+  EXPECT_EQ(sqliteCli(path, "pragma journal_mode;"), "delete\n");
 }
 
 // Renaming moves the database and every aux file up to the first missing

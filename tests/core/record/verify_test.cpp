@@ -38,6 +38,20 @@ TEST(VerifyTrack, FindsWhatIsMissing) {
   EXPECT_EQ(cut.frames, 3);
   EXPECT_EQ(cut.missing, 2);
 
+  // Rows no writer makes: each frame's pixels count as missing, and no sum
+  // of offset and size may overflow on the way.
+  const std::string whole = "update data set data = (select data from data where frame_index = 2) where frame_index = 1;";
+  sqliteCli(path, whole);
+  for (const char* offset : {"-16384", "9223372036854775807", "100", "-9223372036854775808", "99999999999"}) {
+    SCOPED_TRACE(offset);
+    sqliteCli(path, std::string("update data set aux_offset = ") + offset + " where frame_index = 1;");
+    TrackCheck forged = verifyTrack(path);
+    EXPECT_FALSE(forged.ok());
+    EXPECT_EQ(forged.missing, 2);  // this one and the cut one
+  }
+  sqliteCli(path, "update data set aux_offset = 512, aux_index = -1 where frame_index = 1;");
+  EXPECT_EQ(verifyTrack(path).missing, 2);  // an image frame's pixels in no file
+
   writeFileBytes(auxPath(path, 0), std::string(600, 'x'));
   TrackCheck foreign = verifyTrack(path);
   ASSERT_EQ(foreign.problems.size(), 1u);
