@@ -75,7 +75,8 @@ int runRecord(const std::vector<std::string>& args) {
   makeDirectories(recordingsDir());
   if (lowOnSpace()) return failure("record", "less than 1 GB free in " + recordingsDir());
 
-  panoBlendingSwitch().set(blending);
+  // Without the option the stored setting holds.
+  if (!blending) panoBlendingSwitch().set(false);
   const StopSignals signals;
   DeviceRef device = openDeviceWithin(path);
   if (!device) return failure("record", "no camera at " + path);

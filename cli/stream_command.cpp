@@ -50,7 +50,8 @@ int runStream(const std::vector<std::string>& args) {
   }
   if (path.empty()) return usageError("stream", "expects a device path");
   if (!blending && !stitched) return usageError("stream", "--no-blending goes with --stitched");
-  panoBlendingSwitch().set(blending);
+  // Without the option the stored setting holds.
+  if (!blending) panoBlendingSwitch().set(false);
   if (stitched) return runStitchedStream(path, seconds);
 
   FrameStats stats;

@@ -65,7 +65,7 @@ TEST(VideoExportCommand, ColourTakeAsVideoAndAsImages) {
   const std::string mp4Out = testHome() + "/mp4";
   CliResult mp4 = cli({"export", "Lab run", "--format", "MP4", "--crf", "20", "--out", mp4Out});
   ASSERT_EQ(mp4.status, 0) << mp4.err;
-  EXPECT_EQ(mp4.out, "frames=" + frames + " files=1 dir=" + mp4Out + "\n");
+  EXPECT_EQ(mp4.out, "frames=" + frames + " files=1 missing=0 dir=" + mp4Out + "\n");
   const std::vector<std::string> videos = filesBelow(mp4Out);
   ASSERT_EQ(videos.size(), 1u);
   EXPECT_TRUE(std::regex_match(videos[0], std::regex(folder + R"((-[A-Za-z0-9_]+)?\.mp4)"))) << videos[0];

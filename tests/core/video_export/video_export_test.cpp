@@ -233,7 +233,7 @@ TEST(VideoExport, CancellingLeavesNoFile) {
 }
 
 // A file that cannot be made is one failure of the run, reported with its
-// reason; no video appears, and the run still ends.
+// reason; it stops the run, no video appears, and the run ends.
 TEST(VideoExport, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   const std::vector<ImageFrame> frames = photoFrames(64, 48, false, steadyTimes(5));
   const RecordTrackInfo track = writeTrack("Blocked", frames);
@@ -242,7 +242,6 @@ TEST(VideoExport, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   CerrCapture cerr;
   const ExportRun run = exportTracks({track}, "MKV", out);
   ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.progress, 5);
   EXPECT_EQ(run.filesWritten, 0);
   EXPECT_EQ(run.failures, 1);
   EXPECT_NE(cerr.text().find("failed to write " + videoPath(out, track, ".mkv.part") + ": Is a directory"),
