@@ -219,12 +219,12 @@ TEST_F(ImageTrack, FramesWithoutTheirPixelsAreMissing) {
     if (!c.sql.empty()) sqliteCli(path, c.sql);
     auto r = reader();
     ImageFrame f;
-    EXPECT_EQ(published(*r, [&] { r->seek(100); }, &f), c.firstPresent ? 100 : -1);
+    EXPECT_EQ(published(*r, [&] { r->seek(100); }, &f, !c.firstPresent), c.firstPresent ? 100 : -1);
     if (c.firstPresent) {
       EXPECT_TRUE(hasPattern(f, 1));
     }
-    EXPECT_EQ(published(*r, [&] { r->seek(200); }), -1);
-    EXPECT_EQ(published(*r, [&] { r->seek(300); }), -1);
+    EXPECT_EQ(published(*r, [&] { r->seek(200); }, nullptr, true), -1);
+    EXPECT_EQ(published(*r, [&] { r->seek(300); }, nullptr, true), -1);
     for (std::int64_t index : {100, 200, 300}) {
       Future_<ImageFrame> read = Future_<ImageFrame>::cast(r->readAsync(index));
       ASSERT_TRUE(read);
@@ -249,7 +249,7 @@ TEST_F(ImageTrack, FramesWithoutTheirPixelsAreMissing) {
   }
   ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
   auto r = reader();
-  EXPECT_EQ(published(*r, [&] { r->seek(100); }), -1);
+  EXPECT_EQ(published(*r, [&] { r->seek(100); }, nullptr, true), -1);
 }
 
 // A forged row (bad blob) is reported and skipped, not thrown into the tick.

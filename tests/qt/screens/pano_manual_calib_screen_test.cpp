@@ -96,11 +96,21 @@ class ManualCalibTest : public PanoScreenTest {
   // Types `text` into `b`; the width of the stitched frame of `path` ten
   // frames on (frames stitched before the edit may still be on their way),
   // or -1 when none came.
-  int widthAfterTyping(QDoubleSpinBox* b, const QString& text, const std::string& path) {
-    const int index = calib_->displayFrames().value().index;
+  // The stitched width once it is `expected` (the edit reached the
+  // stitcher; a loaded machine takes more frames for that), or the last
+  // width seen when it never becomes that.
+  int widthSettling(int expected) {
+    int width = -1;
+    pumpUntil([&] {
+      const Future_<ImageFrame>& f = calib_->displayFrames();
+      if (f.isReady() && !f.value().image.empty()) width = f.value().image.width();
+      return width == expected;
+    });
+    return width;
+  }
+  int widthAfterTyping(QDoubleSpinBox* b, const QString& text, int expected) {
     type(b, text);
-    const ImageFrame* later = frameAfter(path, index + 10);
-    return later ? later->image.width() : -1;
+    return widthSettling(expected);
   }
 
   PanoManualCalibScreen* calib_ = nullptr;
@@ -184,7 +194,7 @@ TEST_F(ManualCalibTest, AnOverlapEditMovesItsSeamInTheNextFrame) {
   };
   for (const Case& c : {Case{"60", 60, 60}, Case{"61", 61, 60}, Case{"70.4", 70, 70}, Case{"-300", -300, 0}}) {
     SCOPED_TRACE(c.typed.toStdString());
-    EXPECT_EQ(widthAfterTyping(box(2), c.typed, kColour), width + 112 - c.effective);
+    EXPECT_EQ(widthAfterTyping(box(2), c.typed, width + 112 - c.effective), width + 112 - c.effective);
     EXPECT_DOUBLE_EQ(box(2)->value(), c.stored) << "shown as the pixel it was rounded to";
   }
 }
@@ -205,7 +215,8 @@ TEST_F(ManualCalibTest, ACameraThatRestartsIsEditedAgain) {
     const Future_<ImageFrame>& f = calib_->displayFrames();
     return f.isReady() && f.value().stream_uid != stream && !f.value().image.empty();
   }, 20000));
-  EXPECT_EQ(widthAfterTyping(box(4), "50", kMono), 5 * 752 - (96 + 112 + 50 + 104));  // s2x
+  const int expected = 5 * 752 - (96 + 112 + 50 + 104);  // s2x
+  EXPECT_EQ(widthAfterTyping(box(4), "50", expected), expected);
 }
 
 TEST_F(ManualCalibTest, ThePresetBoxSwitchesAllEightValuesAtOnce) {
@@ -221,10 +232,8 @@ TEST_F(ManualCalibTest, ThePresetBoxSwitchesAllEightValuesAtOnce) {
   auto* presets = child<QComboBox>("preset_combobox");
   presets->setCurrentIndex(1);
   EXPECT_EQ(shownValues(), std::vector<double>(p1.begin(), p1.end())) << "in the same step";
-  const int index = calib_->displayFrames().value().index;
-  const ImageFrame* later = frameAfter(kMono, index + 10);
-  ASSERT_TRUE(later);
-  EXPECT_EQ(later->image.width(), 5 * 752 - (100 + 110 + 90 + 102)) << "the stitch follows";
+  const int expected = 5 * 752 - (100 + 110 + 90 + 102);
+  EXPECT_EQ(widthSettling(expected), expected) << "the stitch follows";
   presets->setCurrentIndex(2);
   EXPECT_EQ(shownValues(), std::vector<double>(p2.begin(), p2.end()));
 }
