@@ -2,10 +2,13 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <algorithm>
 
 #include "core/async/timers.h"
+#include "core/export/frame_ranges.h"
+#include "core/export/record_export_driver.h"
 #include "qt/bind/uifunc.h"
 #include "ui_recording_export_progress_dialog.h"
 
@@ -89,12 +92,26 @@ void RecordingExportProgressDialog::refresh() {
   }
   complete_ = true;
   watch_->stop();
-  ui_->status_label->setText(QStringLiteral("Export complete."));
   ui_->cancel_button->setText(QStringLiteral("Close"));
+  // A run that lost frames or files says so: it is not reported as complete.
+  const std::string error = driver_->error().isReady() ? driver_->error().value() : std::string();
+  const std::int64_t missing = driver_->missing().isReady() ? driver_->missing().value() : 0;
+  const bool whole = error.empty() && missing == 0 && target_->failures() == 0;
+  ui_->status_label->setText(whole ? QStringLiteral("Export complete.") : QStringLiteral("Export incomplete."));
   QString summary = plural(target_->filesWritten(), "file", "files") + QStringLiteral(" written to ") +
                     QString::fromStdString(directory_) + QStringLiteral(".");
-  if (target_->failures() > 0)
+  for (const MissingFrames& m : driver_->missingFrames()) {
+    summary += QStringLiteral("\nNo pixels on disk for frames ") +
+               QString::fromStdString(describeFrameRanges(m.indices)) + QStringLiteral(" of ") +
+               QFileInfo(QString::fromStdString(m.track.fn)).fileName();
+    if (m.unreadable > 0) summary += QStringLiteral(" and ") + plural(m.unreadable, "unreadable record", "unreadable records");
+    summary += QStringLiteral("; no file was made for them.");
+  }
+  if (!error.empty()) {
+    summary += QStringLiteral("\nStopped: ") + QString::fromStdString(error);
+  } else if (target_->failures() > 0) {
     summary += QStringLiteral("\n") + plural(target_->failures(), "file", "files") +
                QStringLiteral(" could not be written (the error output says why).");
+  }
   ui_->summary_label->setText(summary);
 }

@@ -14,12 +14,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 #include <sstream>
 
 #include "core/color/color_params.h"
 #include "core/export/color_export.h"
 #include "core/export/export_paths.h"
 #include "core/export/exports_dir.h"
+#include "core/record/track_paths.h"
 #include "qt/export/record_export_action.h"
 #include "qt/export/record_export_dialog.h"
 #include "qt/export/recording_export_progress_dialog.h"
@@ -86,6 +88,29 @@ class ExportDialogsTest : public ::testing::Test {
 // a full bar and "Close", one PNG of the recorded pixels per frame below the
 // chosen directory, which "Open Exports Folder" shows. The next dialog
 // opens with PNG and that directory.
+// A take whose last frame lost its pixels (a pixel file cut short): the run
+// ends, but the dialog says what is missing instead of "Export complete.".
+TEST_F(ExportDialogsTest, ARunThatLostFramesSaysSo) {
+  const SimTake take = recordSimTake("Cut", 4);
+  ASSERT_GE(take.frames.size(), 2u);
+  const std::string aux = auxPath(take.track.fn, 0);
+  Image last = take.frames.rbegin()->second;
+  std::filesystem::resize_file(aux, std::filesystem::file_size(aux) - std::uintmax_t(last.height()) * last.stride(0) / 2);
+  CerrCapture err;
+  QPointer<RecordingExportProgressDialog> run = startExport({take.track}, testHome() + "/out", "PNG");
+  ASSERT_TRUE(run);
+  ASSERT_FALSE(followRun(run).empty()) << "the run did not complete";
+  EXPECT_EQ(child<QLabel>(run, "status_label")->text(), "Export incomplete.");
+  const QString summary = child<QLabel>(run, "summary_label")->text();
+  EXPECT_TRUE(summary.startsWith(QString::number(take.frames.size() - 1) + " files written to ")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("No pixels on disk for frames " + QString::number(take.frames.rbegin()->first) + " of " +
+                               QString::fromStdString(std::filesystem::path(take.track.fn).filename().string()) +
+                               "; no file was made for them."))
+      << summary.toStdString();
+  QTest::mouseClick(child<QPushButton>(run, "cancel_button"), Qt::LeftButton);
+  EXPECT_TRUE(pumpUntil([&] { return !run || !run->isVisible(); }));
+}
+
 TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
   const SimTake take = recordSimTake("Lab run", 6);
   ASSERT_FALSE(take.frames.empty());
