@@ -139,6 +139,18 @@ void FX3DeviceImpl::stopThread() {
 void FX3DeviceImpl::service() {
   const bool ready = !init_ || init_->ready();
   frames_.take(delivering_);
+  if (init_ && ready && dropAfterSetUp_ < 0) {
+    // The set-up's register writes take effect from the next capture a
+    // sensor starts: the frames assembled by now, the capture still on its
+    // way over USB and the one being read out were taken before (upside
+    // down, at the old exposure) and are never shown or recorded.
+    delivering_.clear();
+    dropAfterSetUp_ = 2;
+  }
+  while (dropAfterSetUp_ > 0 && !delivering_.empty()) {
+    delivering_.erase(delivering_.begin());
+    --dropAfterSetUp_;
+  }
   if (ready && !delivering_.empty()) {
     if (!firstDelivered_) markMilestone("first camera frame");
     firstDelivered_ = true;

@@ -111,6 +111,9 @@ class FX3DeviceImpl : public DeviceImpl {
   FX3FrameQueue frames_;
   std::vector<ImageFrame> delivering_;  // main thread: the swapped-out frames
   bool firstDelivered_ = false;         // main thread
+  // Main thread: captures still to drop once the set-up is done (the ones
+  // on their way and being read out then were taken before it).
+  int dropAfterSetUp_ = -1;
 
   FX3RegisterQueue registers_;
 

@@ -296,8 +296,12 @@ TEST_F(FX3Device, FramesWaitForTheDeviceSetUp) {
   const std::uint64_t sent = camera->capturesSent();
   ASSERT_TRUE(tickUntil([&] { return camera->capturesSent() >= sent + 5 && GatedInit::asked >= 5; }));
   EXPECT_EQ(frames.count, 0);
+  // Captures up to this number may have started before the set-up ended:
+  // taken with the sensors as they were, they are never delivered.
+  const std::uint64_t inFlight = camera->capturesSent();
   GatedInit::done = true;
   EXPECT_TRUE(tickUntil([&] { return frames.count >= 2; }));
+  EXPECT_GT(std::uint64_t(frames.first.index), inFlight);
   // The device's interfaces go with its connection.
   std::weak_ptr<DeviceInterfaceImpl> init = device->getInterface(interfaceName<DeviceInterfaces::DeviceInitImpl>());
   EXPECT_FALSE(init.expired());

@@ -51,6 +51,7 @@ FrameCollector::FrameCollector(DeviceRef device) : device_(std::move(device)) { 
 FrameCollector::~FrameCollector() { device_->removeImageListener(this); }
 
 void FrameCollector::onImage(const ImageFrame& frame) {
+  if (count == 0) first = frame;
   ++count;
   last = frame;
 }

@@ -37,6 +37,7 @@ class FrameCollector : public ImageEvents {
   void onImage(const ImageFrame& frame) override;
 
   int count = 0;
+  ImageFrame first;
   ImageFrame last;
 
  private:
