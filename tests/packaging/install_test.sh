@@ -60,6 +60,16 @@ out=$("$prefix/bin/lumaro-cli" --version) || fail "lumaro-cli --version failed"
 out=$(env -u LD_LIBRARY_PATH HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
   ARDIX_SIMCAM=SIM0001 "$prefix/bin/lumaro-cli" cameras) || fail "lumaro-cli cameras failed"
 [ "$out" = $'vexa5u3mt9v022:SIM0001\ncameras=1' ] || fail "lumaro-cli cameras printed \"$out\""
+# A take recorded and exported as PNG: the image codecs, loaded on first use,
+# come from the prefix too.
+run() {
+  env -u LD_LIBRARY_PATH HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_DOCUMENTS_DIR="$home/Documents" ARDIX_SIMCAM=SIM0001 "$prefix/bin/lumaro-cli" "$@"
+}
+run record vexa5u3mt9v022:SIM0001 --seconds 0.5 --take Installed >/dev/null 2>&1 || fail "lumaro-cli record failed"
+out=$(run export Installed --format PNG --out "$home/exports" 2>&1) || fail "lumaro-cli export failed: $out"
+pngs=$(find "$home/exports" -name '*.png' -size +1k | wc -l)
+[ "$pngs" -gt 0 ] || fail "lumaro-cli export wrote no PNG: $out"
 
 [ "$failures" -eq 0 ] && echo "installed into $prefix and ran from there: all checks passed"
 exit $((failures > 0))
