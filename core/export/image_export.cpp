@@ -42,6 +42,7 @@ void ImageExport::exportFrame(const RecordTrackInfo& track, const std::string& s
   // again at once instead of leaving its threads idle behind a full queue.
   encoding->setOnReady([this] { writeStep(); });
   job.encoded = Future_<std::shared_ptr<const RecordExportBuffer>>::adopt(encoding);
+  job.encoding = encoding;
   job.track = track;
   job.source = source;
   job.stream_uid = stream_uid;
@@ -61,7 +62,14 @@ void ImageExport::writeStep() {
   const int before = queued_;
   while (!jobs_.empty() && jobs_.front().encoded.isReady() && !target_->full()) {
     const Job& head = jobs_.front();
-    target_->writeFile(imageExportPath(head.track, region_, head.index, extension_), false, head.encoded.value());
+    const std::string path = imageExportPath(head.track, region_, head.index, extension_);
+    // A frame the encoder refused is a file the run did not write: said and
+    // counted, never passed over.
+    if (head.encoding->failed())
+      target_->reportFailure("failed to write " + target_->baseDir() + "/" + path + ": the " + format_ +
+                             " encoder refused the picture");
+    else
+      target_->writeFile(path, false, head.encoded.value());
     jobs_.pop_front();
     --queued_;
   }

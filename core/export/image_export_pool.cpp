@@ -87,8 +87,7 @@ void ImageExportPool::workerLoop() {
     Job job = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    EncodeResult encoded = encodeImage(job.format, std::move(job.image));
-    Done done{job.number, std::move(encoded.buffer), encoded.failed, std::move(job.completion)};
+    Done done{job.number, encodeImage(job.format, std::move(job.image)), std::move(job.completion)};
     lock.lock();
     done_.push_back(std::move(done));
   }
@@ -103,7 +102,7 @@ void ImageExportPool::deliver() {
   for (Done& d : batch) {
     // Reported here rather than on the worker, so that the error stream
     // is only ever written from the main thread.
-    if (d.failed) std::cerr << "failed to encode image" << std::endl;
+    if (d.result.failed) std::cerr << "failed to encode image" << std::endl;
     bool cancelled = false;
     {
       // Checked per entry: an earlier completion may have cancelled this one.
@@ -118,23 +117,24 @@ void ImageExportPool::deliver() {
       std::cerr << "IMAGE CANCEL" << std::endl;
       continue;
     }
-    if (d.completion) d.completion->invoke(d.number, std::move(d.buffer));
+    if (d.completion) d.completion->invoke(d.number, std::move(d.result));
   }
 }
 
 ImageEncodeFutureImpl::ImageEncodeFutureImpl(std::shared_ptr<ImageExportPool> pool, const std::string& format,
                                              Image image)
     : pool_(std::move(pool)) {
-  auto complete = [this](int, std::shared_ptr<const RecordExportBuffer> buffer) {
+  auto complete = [this](int, EncodeResult result) {
     // The reactions may drop this future; it lives until the end of this call.
     FutureHandle self = FutureHandle::share(this);
-    buffer_ = std::move(buffer);
+    buffer_ = std::move(result.buffer);
+    failed_ = result.failed;
     ready_ = true;
     notifyListeners(this);
     if (onReady_) onReady_();
   };
   job_ = pool_->submit(format, std::move(image),
-                       std::make_unique<Dispatch2_<void, int, std::shared_ptr<const RecordExportBuffer>,
+                       std::make_unique<Dispatch2_<void, int, EncodeResult,
                                                    decltype(complete)>>(std::move(complete)));
 }
 

@@ -17,14 +17,16 @@
 
 #include "core/async/dispatch.h"
 #include "core/async/future.h"
+#include "core/export/image_encode.h"
 #include "core/export/record_export_buffer.h"
 #include "core/image/image.h"
 
 class ImageExportPool : public std::enable_shared_from_this<ImageExportPool> {
  public:
   static constexpr int kThreads = 8;
-  // (job number, file bytes or null when the image gave no file).
-  using Completion = Dispatch2<void, int, std::shared_ptr<const RecordExportBuffer>>;
+  // (job number, the file bytes (null when the image gave no file) and
+  // whether the encoder failed).
+  using Completion = Dispatch2<void, int, EncodeResult>;
 
   // The process's pool, created on first use. Main thread.
   static std::shared_ptr<ImageExportPool> acquire();
@@ -57,8 +59,7 @@ class ImageExportPool : public std::enable_shared_from_this<ImageExportPool> {
   };
   struct Done {
     int number = 0;
-    std::shared_ptr<const RecordExportBuffer> buffer;
-    bool failed = false;
+    EncodeResult result;
     std::unique_ptr<Completion> completion;
   };
 
@@ -85,10 +86,13 @@ class ImageEncodeFutureImpl : public FutureImpl {
   void* value() override { return &buffer_; }
   // Called once the result is in, after the listeners were notified.
   void setOnReady(std::function<void()> onReady) { onReady_ = std::move(onReady); }
+  // The encoder refused the image (once ready).
+  bool failed() const { return failed_; }
 
  private:
   std::shared_ptr<ImageExportPool> pool_;
   std::function<void()> onReady_;
   std::shared_ptr<const RecordExportBuffer> buffer_;
+  bool failed_ = false;
   int job_ = 0;
 };

@@ -3,6 +3,7 @@
 // default directory, and its errors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -114,3 +115,27 @@ TEST(ExportCommand, MissingPixelsAndAnUnwritableDirectoryFail) {
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("cannot write to " + testHome() + "/a file: "), std::string::npos) << refused.err;
 }
+
+// Without OpenCV's codecs (their module cannot be loaded) no picture can be
+// encoded: the export fails and says why, it does not end as a success.
+TEST(ExportCommand, PicturesThatCannotBeEncodedFailTheRun) {
+  const Recorded take = record("No codecs");
+  ASSERT_GT(take.frames, 0);
+  // The codecs library alone, away from its module: loaded first through
+  // LD_LIBRARY_PATH, it looks for the module beside itself.
+  const std::filesystem::path built =
+      std::filesystem::path(LUMARO_CLI).parent_path().parent_path() / "core/codecs/liblumaro_codecs.so";
+  const std::string lonely = testHome() + "/lonely";
+  std::filesystem::create_directories(lonely);
+  std::filesystem::copy_file(built, lonely + "/liblumaro_codecs.so");
+  ::setenv("LD_LIBRARY_PATH", lonely.c_str(), 1);
+  const std::string out = testHome() + "/out";
+  CliResult r = cli({"export", "No codecs", "--format", "PNG", "--out", out});
+  ::unsetenv("LD_LIBRARY_PATH");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("image codecs: cannot load"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the PNG encoder refused the picture"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(" files=0 "))) << r.out;
+  EXPECT_EQ(filesBelow(out), std::vector<std::string>{});
+}
+

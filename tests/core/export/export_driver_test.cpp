@@ -151,3 +151,4 @@ TEST(ExportDriver, AnOutputDirectoryThatCannotBeWrittenStopsTheRunAtOnce) {
   EXPECT_EQ(run.total, -1);  // never scanned
   EXPECT_EQ(run.filesWritten, 0);
 }
+

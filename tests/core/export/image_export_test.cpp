@@ -155,7 +155,9 @@ TEST(ImageExport, DroppedJobsAreCancelled) {
   EXPECT_TRUE(filesBelow(base).empty());
 }
 
-TEST(ImageExport, AnImageTheEncoderRefusesIsReportedAndGivesNoFile) {
+// A picture the encoder refuses is a file the run could not write: the
+// target's first failure, named, and the run writes nothing after it.
+TEST(ImageExport, AnImageTheEncoderRefusesFailsTheRunAndGivesNoFile) {
   const std::string base = testHome() + "/out";
   auto target = std::make_shared<RecordExportTarget>(base);
   CerrCapture err;
@@ -164,5 +166,8 @@ TEST(ImageExport, AnImageTheEncoderRefusesIsReportedAndGivesNoFile) {
   png.exportFrame(labRun(), "sim", UID(), 0, 2, noise(GRAY8, 4, 4));
   ASSERT_TRUE(tickUntil([&] { return png.idle() && target->pendingWrites() == 0; }));
   EXPECT_EQ(countOf(err.text(), "failed to encode image\n"), 1u);
-  EXPECT_EQ(filesBelow(base + "/" + dirOf(labRun())), std::vector<std::string>{"2.png"});
+  EXPECT_EQ(target->failures(), 1);
+  EXPECT_NE(target->firstFailure().find("/1.png: the PNG encoder refused the picture"), std::string::npos)
+      << target->firstFailure();
+  EXPECT_EQ(filesBelow(base), std::vector<std::string>{});
 }
