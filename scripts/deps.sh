@@ -71,8 +71,11 @@ lumaro_test_environment() {
   # Each test has its own HOME; no simulated camera unless a test plugs one in.
   unset ARDIX_SIMCAM ARDIX_SIMCAM_SCENE
   export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
-  # Full stacks on allocation so that the leak suppressions can match system libraries.
-  export ASAN_OPTIONS="fast_unwind_on_malloc=0"
+  # The default (fast) unwinding on allocation: the slow one deadlocks when
+  # Mesa's shader compiler registers its code with the C++ unwinder while an
+  # allocation in that unwinder is being traced. The allocating library is
+  # always in the stack, which is what the leak suppressions match.
+  export ASAN_OPTIONS=""
   export LSAN_OPTIONS="suppressions=$LUMARO_ROOT/scripts/lsan.supp:print_suppressions=0"
   export TSAN_OPTIONS="suppressions=$LUMARO_ROOT/scripts/tsan.supp"
 }
