@@ -275,7 +275,10 @@ TEST_F(StreamTest, EveryFrameIsStitchedWhenThePanoramaHasTheRawSize) {
     EXPECT_EQ(width, 3760);
     EXPECT_EQ(height, 480);
     EXPECT_GT(frames, 300);
-    if (gaps > 0 && (longestTick >= 3 * kFramePeriod || waited > 0.5)) {
+    // Idle, the worker waits a few milliseconds in all for a processor over
+    // the ten seconds; 50 ms means something else (another test program)
+    // was running.
+    if (gaps > 0 && (longestTick >= 3 * kFramePeriod || waited > 0.05)) {
       tooBusy += std::string(name) + ": " + std::to_string(gaps) + " frames missing, longest main-thread step " +
                  std::to_string(int(longestTick * 1000)) + " ms, worker waited " + std::to_string(waited) + " s; ";
     } else {
