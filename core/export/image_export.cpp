@@ -42,7 +42,6 @@ void ImageExport::exportFrame(const RecordTrackInfo& track, const std::string& s
   // again at once instead of leaving its threads idle behind a full queue.
   encoding->setOnReady([this] { writeStep(); });
   job.encoded = Future_<std::shared_ptr<const RecordExportBuffer>>::adopt(encoding);
-  job.encoding = encoding;
   job.track = track;
   job.source = source;
   job.stream_uid = stream_uid;
@@ -65,7 +64,7 @@ void ImageExport::writeStep() {
     const std::string path = imageExportPath(head.track, region_, head.index, extension_);
     // A frame the encoder refused is a file the run did not write: said and
     // counted, never passed over.
-    if (head.encoding->failed())
+    if (static_cast<const ImageEncodeFutureImpl*>(head.encoded.get())->failed())
       target_->reportFailure("failed to write " + target_->baseDir() + "/" + path + ": the " + format_ +
                              " encoder refused the picture");
     else

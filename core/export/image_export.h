@@ -47,8 +47,7 @@ class ImageExport : public RecordExportBase {
 
  private:
   struct Job {
-    Future_<std::shared_ptr<const RecordExportBuffer>> encoded;
-    const ImageEncodeFutureImpl* encoding = nullptr;  // owned by `encoded`
+    Future_<std::shared_ptr<const RecordExportBuffer>> encoded;  // an ImageEncodeFutureImpl
     RecordTrackInfo track;
     std::string source;
     UID stream_uid;
