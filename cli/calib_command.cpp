@@ -20,7 +20,7 @@
 #include "cli/cli_command.h"
 #include "cli/open_device.h"
 #include "cli/stored_calib.h"
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 #include "core/camera/auto_seam_calibration.h"
 #include "core/device/device.h"
 #include "core/device/eeprom.h"
@@ -159,7 +159,7 @@ int runCalib(const std::vector<std::string>& args) {
   for (const auto& v : o.set) calib->setValue(v.first / 2, v.first % 2, v.second);
   // Values posted from the main thread apply at once; one tick lets every
   // follower see them.
-  runTicksFor(kCliTickMs);
+  runTicksFor(kLoopTickMs);
 
   int found = -1;
   if (o.autoSeams) {
@@ -169,7 +169,7 @@ int runCalib(const std::vector<std::string>& args) {
     if (!run.outcome().error.empty()) return failure(kName, "automatic calibration: " + run.outcome().error);
     printAutoSeams(run.outcome());
     found = run.outcome().found();
-    runTicksFor(kCliTickMs);
+    runTicksFor(kLoopTickMs);
   }
 
   const int active = calib->activePreset().value();

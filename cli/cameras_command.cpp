@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "cli/cli_command.h"
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 #include "core/device/enumerate_devices.h"
 
 namespace {

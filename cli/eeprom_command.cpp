@@ -9,7 +9,7 @@
 #include "cli/cli_command.h"
 #include "cli/open_device.h"
 #include "cli/stored_calib.h"
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 #include "core/device/device.h"
 #include "core/device/eeprom.h"
 #include "core/device/mfg_info.h"

@@ -24,7 +24,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/take_listing.h"
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 #include "core/export/color_export.h"
 #include "core/export/exports_dir.h"
 #include "core/export/frame_ranges.h"
@@ -106,7 +106,7 @@ int runExport(const std::vector<std::string>& args) {
         }
         return driver->finished().value();
       },
-      std::numeric_limits<int>::max());
+      std::numeric_limits<int>::max(), TickPace::OnResults);
   if (bar) std::fputc('\n', stderr);
   const std::int64_t frames = driver->progress().isReady() ? driver->progress().value() : 0;
   const std::int64_t missing = driver->missing().isReady() ? driver->missing().value() : 0;
@@ -119,7 +119,7 @@ int runExport(const std::vector<std::string>& args) {
   const std::string error = driver->error().value();
   driver.reset();
   // The last writes complete before the figures are read.
-  runTicksUntil([&] { return target->pendingWrites() == 0; }, std::numeric_limits<int>::max());
+  runTicksUntil([&] { return target->pendingWrites() == 0; }, std::numeric_limits<int>::max(), TickPace::OnResults);
   std::cout << "frames=" << frames << " files=" << target->filesWritten() << " missing=" << missing
             << " dir=" << target->baseDir() << "\n";
   const std::int64_t failures = target->failures();

@@ -4,8 +4,8 @@
 #include <iomanip>
 #include <ostream>
 
-#include "cli/tick_loop.h"
 #include "core/async/function_future.h"
+#include "core/async/tick_loop.h"
 
 void FrameStats::onImage(const ImageFrame& frame) {
   ++frames;

@@ -1,6 +1,6 @@
 #include "cli/open_device.h"
 
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 #include "core/async/value_future.h"
 #include "core/device/open_device.h"
 

@@ -5,7 +5,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/open_device.h"
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 #include "core/device/device.h"
 #include "core/device/register_program.h"
 

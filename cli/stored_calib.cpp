@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 #include "core/device/eeprom.h"
 
 bool readStoredCalib(DeviceInterfaces::EEPromImpl& eeprom, StoredCalib& out, std::string& error, int timeoutMs) {

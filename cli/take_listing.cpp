@@ -4,7 +4,7 @@
 #include <ctime>
 #include <map>
 
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 
 std::vector<TakeListing> listTakes() {
   Future_<TrackList> catalogue = trackCatalogue();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/async/main_wake.h"
+
 std::shared_ptr<ExportWorkerPool> ExportWorkerPool::acquire() {
   static std::weak_ptr<ExportWorkerPool> current;
   std::shared_ptr<ExportWorkerPool> pool = current.lock();
@@ -76,6 +78,7 @@ void ExportWorkerPool::workerLoop() {
     job.work = nullptr;  // whatever the work holds goes on this thread, not under the lock
     lock.lock();
     done_.push_back({job.number, std::move(result), std::move(job.completion)});
+    wakeMainLoop();
   }
 }
 

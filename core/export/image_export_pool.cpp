@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "core/async/main_wake.h"
 #include "core/async/scheduler.h"
 #include "core/export/image_encode.h"
 
@@ -90,6 +91,7 @@ void ImageExportPool::workerLoop() {
     Done done{job.number, encodeImage(job.format, std::move(job.image)), std::move(job.completion)};
     lock.lock();
     done_.push_back(std::move(done));
+    wakeMainLoop();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/async/main_tick.h"
+#include "core/async/main_wake.h"
 #include "core/async/thread_name.h"
 #include "core/record/block_transfer.h"
 
@@ -108,6 +109,7 @@ void AsyncFileIO::workerLoop() {
     busy_.erase(std::find(busy_.begin(), busy_.end(), file));
     ready_.push_back(file);
     for (auto& r : run) completed_.push_back(std::move(r));
+    wakeMainLoop();
   }
 }
 

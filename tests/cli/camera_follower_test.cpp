@@ -7,7 +7,7 @@
 
 #include "cli/camera_follower.h"
 #include "cli/open_device.h"
-#include "cli/tick_loop.h"
+#include "core/async/tick_loop.h"
 #include "core/fx3/fx3_scan.h"
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"

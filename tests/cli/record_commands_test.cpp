@@ -14,8 +14,8 @@
 #include <regex>
 
 #include "cli/open_device.h"
-#include "cli/tick_loop.h"
 #include "core/async/function_future.h"
+#include "core/async/tick_loop.h"
 #include "core/camera/image_stream_future.h"
 #include "core/record/generic_record_ops.h"
 #include "core/record/playback_impl.h"

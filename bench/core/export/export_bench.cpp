@@ -10,7 +10,9 @@
 // machine shared with other work the speed-up is bounded by the cores left
 // over; twice the single thread's time per frame over the pipeline's says
 // what two idle cores give) and the peak resident memory after each phase
-// (getrusage ru_maxrss, which only grows).
+// (getrusage ru_maxrss, which only grows). A third figure, the gain of the
+// same encodings in memory from one thread to one per core, shows what the
+// machine itself allows.
 //
 //   bench_export [--frames N] [--width W] [--height H] [--tick-ms T] [--rounds R] [--dir D]
 //                [--formats PNG,JPG]
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -32,8 +35,8 @@
 #include <vector>
 
 #include "bench/support/bench_options.h"
-#include "core/async/main_tick.h"
 #include "core/async/scheduler.h"
+#include "core/async/tick_loop.h"
 #include "core/export/record_export_driver.h"
 #include "core/record/generic_record_ops.h"
 #include "core/record/record_impl.h"
@@ -120,11 +123,10 @@ class Frames {
   cv::Mat grey_;
 };
 
+// Ticks like the command-line tool's export: a step every `tickMs`, and at
+// once when a worker hands a result over.
 void tickUntil(const std::function<bool()>& done, int tickMs) {
-  while (!done()) {
-    runMainTick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(tickMs));
-  }
+  if (!done()) runTicksUntil(done, std::numeric_limits<int>::max(), TickPace::OnResults, tickMs);
 }
 
 // Records the take, keeping only a few frames in flight; returns its track.
@@ -161,6 +163,25 @@ double imwriteLoop(const Frames& frames, int count, const std::string& dir, cons
   }
   cpuPerFrame = cpu / count;
   return count / secondsOf(spent);
+}
+
+// Frames per second of the same encodings with nothing around them (no take
+// to read, no files) on `threads` threads. Its gain from one thread to one
+// per core is the machine's own ceiling: on a shared or virtual machine two
+// busy cores rarely give twice one busy core.
+double memoryEncodeLoop(const Frames& frames, int count, const std::string& ext, int threads) {
+  constexpr int kDistinct = 16;
+  std::vector<cv::Mat> made;
+  for (int i = 0; i < std::min(count, kDistinct); ++i) made.push_back(frames.at(i));
+  std::vector<std::thread> workers;
+  const auto t0 = Clock::now();
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      std::vector<unsigned char> bytes;
+      for (int i = t; i < count; i += threads) cv::imencode(ext, made[std::size_t(i) % made.size()], bytes);
+    });
+  for (std::thread& w : workers) w.join();
+  return count / secondsOf(Clock::now() - t0);
 }
 
 double pipeline(const RecordTrackInfo& track, const std::string& format, const std::string& dir, int tickMs,
@@ -212,37 +233,42 @@ int main(int argc, char** argv) {
   std::printf("take: %d frames of %d x %d GRAY8 (%s); peak memory after recording %ld MB\n", o.frames, o.width,
               o.height, dir.c_str(), peakMB());
 
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
   // Rounds alternate the two, so that load from elsewhere on a shared
   // machine hits both alike; the best round of each is compared.
   for (const std::string& format : o.formats) {
     const std::string ext = format == "PNG" ? ".png" : ".jpg";
-    double bestReference = 0, bestPipeline = 0, bestEfficiency = 0;
+    double bestReference = 0, bestPipeline = 0, bestEfficiency = 0, bestScaling = 0;
     for (int round = 1; round <= o.rounds; ++round) {
       const std::string refDir = dir + "/imwrite-" + format, outDir = dir + "/pipeline-" + format;
       double referenceCpu = 0, pipelineCpu = 0;
       const double reference = imwriteLoop(frames, o.frames, refDir, ext, referenceCpu);
       const long referencePeak = peakMB();
+      const double scaling =
+          memoryEncodeLoop(frames, o.frames, ext, cores) / memoryEncodeLoop(frames, o.frames, ext, 1);
       std::int64_t files = 0;
-      double cores = 0, mainThread = 0;
-      const double fps =
-          pipeline(track, format, outDir, o.tickMs, files, cores, mainThread, pipelineCpu);
+      double busy = 0, mainThread = 0;
+      const double fps = pipeline(track, format, outDir, o.tickMs, files, busy, mainThread, pipelineCpu);
       std::printf("%s round %d: pipeline %.1f frames/s (%lld files, %.2f cores busy, main thread %.2f, "
                   "%.2f ms processor time per frame, peak memory %ld MB); single-threaded imwrite %.1f frames/s "
-                  "(%.2f ms per frame, peak memory %ld MB)\n",
-                  format.c_str(), round, fps, (long long)files, cores, mainThread, 1000 * pipelineCpu, peakMB(),
-                  reference, 1000 * referenceCpu, referencePeak);
+                  "(%.2f ms per frame, peak memory %ld MB); in-memory encoding %.2fx faster on %d threads than on one\n",
+                  format.c_str(), round, fps, (long long)files, busy, mainThread, 1000 * pipelineCpu, peakMB(),
+                  reference, 1000 * referenceCpu, referencePeak, scaling, cores);
       std::fflush(stdout);
       // What two idle cores would give: twice the single thread's processor
       // time per frame over the pipeline's (every thread counted).
       bestEfficiency = std::max(bestEfficiency, 2 * referenceCpu / pipelineCpu);
       bestReference = std::max(bestReference, reference);
       bestPipeline = std::max(bestPipeline, fps);
+      bestScaling = std::max(bestScaling, scaling);
       std::filesystem::remove_all(refDir);
       std::filesystem::remove_all(outDir);
     }
     std::printf("%s best: pipeline %.1f frames/s, single-threaded imwrite %.1f frames/s: %.2fx (goal 1.7x); "
-                "by processor time per frame, two idle cores would give %.2fx\n",
-                format.c_str(), bestPipeline, bestReference, bestPipeline / bestReference, bestEfficiency);
+                "by processor time per frame, two idle cores would give %.2fx; the machine's own ceiling "
+                "(in-memory encoding on %d threads over one) %.2fx\n",
+                format.c_str(), bestPipeline, bestReference, bestPipeline / bestReference, bestEfficiency, cores,
+                bestScaling);
     std::fflush(stdout);
   }
   std::printf("peak memory of the whole run: %ld MB\n", peakMB());

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <opencv2/imgproc.hpp>
@@ -31,8 +32,8 @@
 #include <vector>
 
 #include "bench/support/bench_options.h"
-#include "core/async/main_tick.h"
 #include "core/async/scheduler.h"
+#include "core/async/tick_loop.h"
 #include "core/export/color_export.h"
 #include "core/export/record_export_driver.h"
 #include "core/record/generic_record_ops.h"
@@ -43,13 +44,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kTickMs = 10;  // the command-line tool's pace
-
+// Ticks like the command-line tool's export.
 void tickUntil(const std::function<bool()>& done) {
-  while (!done()) {
-    runMainTick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
-  }
+  if (!done()) runTicksUntil(done, std::numeric_limits<int>::max(), TickPace::OnResults);
 }
 
 // Writes the take: frame i is the photograph rolled 8 i pixels to the left,
