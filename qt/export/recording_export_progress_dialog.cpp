@@ -38,6 +38,7 @@ RecordingExportProgressDialog::RecordingExportProgressDialog(QWidget* parent, Tr
   QDir().mkpath(QString::fromStdString(directory_));
   target_ = std::make_shared<RecordExportTarget>(directory_);
   driver_ = std::make_unique<RecordExportDriver>(std::move(tracks), format, target_, std::move(params));
+  tickOnResults_ = std::make_unique<TickOnResults>();
   watch_ = makeTimerFuture(kWatchMicros);
   connect(ui_->cancel_button, &QPushButton::clicked, this, &RecordingExportProgressDialog::reject);
   connect(ui_->open_folder_button, &QPushButton::clicked, this, &RecordingExportProgressDialog::openFolder);
@@ -53,6 +54,7 @@ RecordingExportProgressDialog::~RecordingExportProgressDialog() {
 void RecordingExportProgressDialog::setFolderOpener(FolderOpener o) { opener() = std::move(o); }
 
 void RecordingExportProgressDialog::stop() {
+  tickOnResults_.reset();
   if (watch_) watch_->stop();
   // The driver first: its exporters hand nothing more to the target, whose
   // end waits for the writes already handed to it.
@@ -91,6 +93,7 @@ void RecordingExportProgressDialog::refresh() {
     return;
   }
   complete_ = true;
+  tickOnResults_.reset();
   watch_->stop();
   ui_->cancel_button->setText(QStringLiteral("Close"));
   // A run that lost frames or files says so: it is not reported as complete.

@@ -19,6 +19,7 @@
 #include "core/async/future.h"
 #include "core/export/record_export_driver.h"
 #include "core/record/track_list_future.h"
+#include "qt/bind/tick_on_results.h"
 
 class UIFunc;
 class Ui_RecordingExportProgressDialog;
@@ -63,6 +64,9 @@ class RecordingExportProgressDialog : public QDialog {
   std::string directory_;
   std::shared_ptr<RecordExportTarget> target_;
   std::unique_ptr<RecordExportDriver> driver_;
+  // While the run goes on: each hand-over between its threads is taken at
+  // once, not at the window's next step.
+  std::unique_ptr<TickOnResults> tickOnResults_;
   // Looks again every 100 ms: the last writes complete after the driver is done.
   Future_<std::uint64_t> watch_;
   UIFunc* view_ = nullptr;
