@@ -274,14 +274,17 @@ TEST_F(StreamTest, EveryFrameIsStitchedWhenThePanoramaHasTheRawSize) {
               << " ms, the worker waited " << waited << " s for a processor" << std::endl;
     EXPECT_EQ(width, 3760);
     EXPECT_EQ(height, 480);
-    EXPECT_GT(frames, 300);
     // Idle, the worker waits a few milliseconds in all for a processor over
     // the ten seconds; 50 ms means something else (another test program)
-    // was running.
-    if (gaps > 0 && (longestTick >= 3 * kFramePeriod || waited > 0.05)) {
-      tooBusy += std::string(name) + ": " + std::to_string(gaps) + " frames missing, longest main-thread step " +
-                 std::to_string(int(longestTick * 1000)) + " ms, worker waited " + std::to_string(waited) + " s; ";
+    // was running. So busy, the simulated camera itself makes fewer frames
+    // too (its thread waits for a processor like the worker).
+    const bool busy = longestTick >= 3 * kFramePeriod || waited > 0.05;
+    if (busy && (gaps > 0 || frames <= 300)) {
+      tooBusy += std::string(name) + ": " + std::to_string(frames) + " frames, " + std::to_string(gaps) +
+                 " missing, longest main-thread step " + std::to_string(int(longestTick * 1000)) +
+                 " ms, worker waited " + std::to_string(waited) + " s; ";
     } else {
+      EXPECT_GT(frames, 300);
       EXPECT_EQ(gaps, 0);
       EXPECT_EQ(stage->droppedFrames(), 0u);
     }
