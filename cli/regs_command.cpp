@@ -1,5 +1,7 @@
 // lumaro-cli regs PATH PROGRAM: runs a register program on the camera and
-// prints every value read as 0xADDR=0xVALUE, then "reads=N writes=M".
+// prints every value read as 0xADDR=0xVALUE, then "reads=N writes=M". A
+// failed transaction is an error (exit status 1) and prints no values; a
+// number too large for 32 bits is malformed input (2).
 
 #include <iostream>
 
@@ -8,6 +10,7 @@
 #include "core/async/tick_loop.h"
 #include "core/device/device.h"
 #include "core/device/register_program.h"
+#include "core/device/register_program_future.h"
 
 namespace {
 
@@ -35,6 +38,11 @@ int runRegs(const std::vector<std::string>& args) {
   Future_<RegisterValues> run = device->runRegisterProgram(program);
   if (!runTicksUntil([&] { return run.isReady(); }, kProgramTimeoutMs))
     return failure("regs", "the camera did not answer");
+  // A transaction that failed (for example while the camera restarts) read
+  // nothing: its 0 is not the camera's value.
+  if (const int failed = registerProgramFailures(run))
+    return failure("regs", std::to_string(failed) + " of " + std::to_string(reads + writes) +
+                               " register transactions failed; the camera did not answer them");
   for (const auto& value : run.value())
     std::cout << "0x" << std::hex << value.first << "=0x" << value.second << std::dec << "\n";
   std::cout << "reads=" << reads << " writes=" << writes << std::endl;
@@ -43,7 +51,8 @@ int runRegs(const std::vector<std::string>& args) {
 
 const CliCommandRegistration registration({"regs", "PATH PROGRAM",
                                            "runs a register program (e.g. \"w0xcc02=1;w0xcc01=0xb8;r0x0b\") and "
-                                           "prints the values read",
+                                           "prints the values read; a transaction the camera does not answer "
+                                           "is an error (status 1), a number beyond 32 bits malformed input",
                                            runRegs});
 
 }  // namespace

@@ -83,14 +83,19 @@ class Parser {
     ++pos_;
   }
 
+  // Addresses, values and masks are registers' 32 bits: a larger number is
+  // an error, never wrapped into another register or value.
   std::uint32_t number32(RegisterCommand& cmd, bool placeholderAllowed) {
-    return static_cast<std::uint32_t>(number(cmd, placeholderAllowed));
+    skipWhitespace();
+    const std::size_t start = pos_;
+    const std::uint64_t value = number(cmd, placeholderAllowed);
+    if (value > 0xFFFFFFFFu) fail("Number out of range: " + s_.substr(start, pos_ - start) + " does not fit in 32 bits");
+    return static_cast<std::uint32_t>(value);
   }
 
-  // Accumulates in 64 bits; the 32-bit callers keep the low half, which is
-  // the same as wrapping modulo 2^32 at every step.
   std::uint64_t number(RegisterCommand& cmd, bool placeholderAllowed) {
     skipWhitespace();
+    const std::size_t start = pos_;
     if (atEnd()) fail("Syntax error, expected number");
     if (placeholderAllowed && peek() == '?') {
       ++pos_;
@@ -115,15 +120,19 @@ class Parser {
       base = 2;
     }
     std::uint64_t value = 0;
+    bool overflow = false;
     while (!atEnd()) {
       const char c = peek();
       const char* hit = c ? std::strchr(digits, c) : nullptr;
       if (!hit) break;
-      value = value * base + static_cast<std::uint64_t>(hit - digits);
+      const auto digit = static_cast<std::uint64_t>(hit - digits);
+      overflow = overflow || value > (UINT64_MAX - digit) / base;
+      value = value * base + digit;
       anyDigit = true;
       ++pos_;
     }
     if (!anyDigit) fail(std::string("Syntax error, expected at least one digit: ") + digits);
+    if (overflow) fail("Number out of range: " + s_.substr(start, pos_ - start) + " does not fit in 64 bits");
     return value;
   }
 

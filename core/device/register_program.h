@@ -10,7 +10,8 @@
 //   W addr (mask) = value   masked write: change only the bits of mask
 //   s number          64-bit number, no register action
 // Numbers: "0x" + lower-case hex, "b" + binary, else decimal (a leading 0 is
-// not octal). A value may be the placeholder "?", filled in later.
+// not octal). Addresses, values and masks must fit in 32 bits, "s" numbers
+// in 64; a larger number is an error. A value may be the placeholder "?", filled in later.
 
 #include <cstdint>
 #include <stdexcept>

@@ -29,6 +29,7 @@ void RegisterProgramResponseFutureImpl::restart() { start(); }
 void RegisterProgramResponseFutureImpl::start() {
   stop();
   done_ = false;
+  failures_ = 0;
   pending_.clear();
   values_.clear();
   // Without a device nothing is submitted (id -1); the poll completes the
@@ -57,9 +58,10 @@ void RegisterProgramResponseFutureImpl::start() {
 }
 
 void RegisterProgramResponseFutureImpl::complete() {
-  // Reads nothing answered read 0, as failed ones do.
+  // Reads nothing answered read 0, as failed ones do, and count as failed.
   for (const Pending& p : pending_)
     if (p.read) values_[std::size_t(p.resultIndex)] = {p.address, 0u};
+  failures_ += int(pending_.size());
   pending_.clear();
   done_ = true;
   stopPolling(this);
@@ -85,6 +87,7 @@ void RegisterProgramResponseFutureImpl::poll() {
     } else {
       completed = device->pollRegisterWrite(p.id, ok);
     }
+    if (completed && !ok) ++failures_;
     if (completed) {
       p = pending_.back();
       pending_.pop_back();
@@ -108,4 +111,9 @@ void RegisterProgramResponseFutureImpl::stop() {
   pending_.clear();
   // A cancelled program must not be taken for a completed one at the next poll.
   stopPolling(this);
+}
+
+int registerProgramFailures(const Future_<RegisterValues>& program) {
+  auto* impl = dynamic_cast<RegisterProgramResponseFutureImpl*>(program.get());
+  return impl ? impl->failures() : 0;
 }

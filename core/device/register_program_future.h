@@ -36,6 +36,9 @@ class RegisterProgramResponseFutureImpl : public FutureImpl {
   const std::string& tag() const { return tag_; }
   const RegisterProgram& commands() const { return commands_; }
   const RegisterValues& values() const { return values_; }
+  // Transactions of the last run that failed or were never answered (their
+  // reads hold 0, which the camera did not say).
+  int failures() const { return failures_; }
 
  private:
   struct Pending {
@@ -53,7 +56,12 @@ class RegisterProgramResponseFutureImpl : public FutureImpl {
   std::vector<Pending> pending_;
   RegisterValues values_;
   bool done_ = false;
+  int failures_ = 0;
 };
 
 // Every program future in existence, ordered by identity. Main thread only.
 const std::set<RegisterProgramResponseFutureImpl*>& liveRegisterPrograms();
+
+// The failures of a program returned by DeviceImpl::runRegisterProgram; 0
+// for any other future.
+int registerProgramFailures(const Future_<RegisterValues>& program);

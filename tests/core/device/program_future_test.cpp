@@ -37,6 +37,7 @@ TEST_F(Fixture, ReadProgramSubmitsInOrderAndYieldsOnePairPerRead) {
   EXPECT_EQ(p.value(), (RegisterValues{{0, 0}, {0, 0}}));
   ASSERT_TRUE(tickUntil([&] { return p.isReady(); }));
   EXPECT_EQ(p.value(), (RegisterValues{{0x0b, 123}, {0x35, 0x85}}));
+  EXPECT_EQ(registerProgramFailures(p), 0);
   EXPECT_EQ(dev->registers[0xcc01], 0xb8u);
 }
 
@@ -73,6 +74,7 @@ TEST_F(Fixture, ForgottenTransactionsCompleteWithZeroValues) {
   EXPECT_TRUE(p.isReady());
   EXPECT_EQ(p.value(), (RegisterValues{{0x0b, 0}}));
   EXPECT_EQ(notified, 1);
+  EXPECT_EQ(registerProgramFailures(p), 2) << "the 0 read is not the device's";
 }
 
 TEST_F(Fixture, DeviceKeepsRunningProgramUntilDoneThenReleasesOutsideNotification) {

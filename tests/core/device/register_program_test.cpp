@@ -51,8 +51,7 @@ TEST(RegisterProgramParse, Table) {
       {"w010=7", {wr(10, 7)}, ""},  // a leading zero is not octal
       {"w0=0", {wr(0, 0)}, ""},
       {"s18446744073709551615", {wide(18446744073709551615ull)}, ""},
-      {"r8589934593", {rd(1)}, ""},  // 2^33 + 1 wraps modulo 2^32
-      {"r0x1ffffffff", {rd(0xffffffffu)}, ""},
+      {"W0xffffffff(4294967295)=b11111111111111111111111111111111", {mw(0xffffffffu, 0xffffffffu, 0xffffffffu)}, ""},
       // errors, one per message form
       {"r0x0b; ", {}, kEndOfData},
       {";;", {}, "Unknown command type: ;"},
@@ -73,6 +72,14 @@ TEST(RegisterProgramParse, Table) {
       {"w1=x", {}, kDecimalDigits},
       {"rb", {}, "Syntax error, expected at least one digit: 01"},
       {"rb2", {}, "Syntax error, expected at least one digit: 01"},
+      // numbers too large for their field are refused, never wrapped
+      {"r8589934593", {}, "Number out of range: 8589934593 does not fit in 32 bits"},
+      {"r 0x100000000", {}, "Number out of range: 0x100000000 does not fit in 32 bits"},
+      {"w1=4294967296", {}, "Number out of range: 4294967296 does not fit in 32 bits"},
+      {"W1(b111111111111111111111111111111111)=1", {},
+       "Number out of range: b111111111111111111111111111111111 does not fit in 32 bits"},
+      {"s18446744073709551616", {}, "Number out of range: 18446744073709551616 does not fit in 64 bits"},
+      {"s0x10000000000000000", {}, "Number out of range: 0x10000000000000000 does not fit in 64 bits"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
