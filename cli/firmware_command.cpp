@@ -1,9 +1,11 @@
-// lumaro-cli firmware PATH FILE: programs the firmware image FILE into the
-// camera, shows the progress (on a terminal), waits for the camera to come
-// back from its restart and ends with "status=3 version=X.Y.Z", the version
-// the restarted camera reports. Exit status 1 with the failure message when
-// programming fails (status 1 or 2), when the camera disappears or makes no
-// progress for 30 s, or when it does not come back.
+// lumaro-cli firmware PATH FILE: checks FILE as a complete FX3 boot image
+// that fits in the camera's flash (exit status 2 with the failed check
+// otherwise, nothing sent), programs it into the camera, shows the progress
+// (on a terminal), waits for the camera to come back from its restart and
+// ends with "status=3 version=X.Y.Z", the version the restarted camera
+// reports. Exit status 1 with the failure message when programming fails
+// (status 1 or 2), when the camera disappears or makes no progress for 30 s,
+// or when it does not come back.
 
 #include <unistd.h>
 
@@ -20,7 +22,7 @@
 #include "core/device/firmware_file.h"
 #include "core/device/firmware_manager.h"
 #include "core/device/firmware_upgrade_watch.h"
-#include "core/device/open_device.h"
+#include "core/device/restarted_firmware.h"
 
 namespace {
 
@@ -32,8 +34,8 @@ constexpr int kVersionTimeoutMs = 10000;
 // Programming itself is bounded by the stall watch; this only stops the
 // tool from running for ever on a camera that keeps reporting progress.
 constexpr int kUpgradeTimeoutMs = 30 * 60 * 1000;
-constexpr int kRestartTimeoutMs = 20000;
-constexpr int kReopenPauseMs = 100;
+// Beyond the follower's own patience, which ends the wait first.
+constexpr int kRestartTimeoutMs = int(RestartedFirmware::kPatienceMicros / 1000) + 5000;
 
 // The firmware version the device reports; false when it did not answer.
 bool readVersion(DeviceImpl* device, FirmwareVersion& version) {
@@ -43,28 +45,6 @@ bool readVersion(DeviceImpl* device, FirmwareVersion& version) {
   if (!runTicksUntil([&] { return read.isReady(); }, kVersionTimeoutMs)) return false;
   version = read.value();
   return true;
-}
-
-// The camera at `path` once it is a device other than `old` (the restarted
-// camera is a new device); empty when none came within the time limit.
-DeviceRef reopenAfterRestart(const std::string& path, const DeviceRef& old) {
-  Future_<DeviceRef> open;
-  DeviceRef found;
-  runTicksUntil(
-      [&] {
-        if (!open) open = makeOpenDeviceFuture(makeValueFuture(path));
-        if (!open.isReady() || !open.value()) return false;
-        if (open.value() != old && getInterface<FirmwareManagerImpl>(open.value().get())) {
-          found = open.value();
-          return true;
-        }
-        // Still the device from before the restart: ask again shortly.
-        open.clear();
-        runTicksFor(kReopenPauseMs);
-        return false;
-      },
-      kRestartTimeoutMs);
-  return found;
 }
 
 // Progress as one rewritten line on a terminal; messages as lines. The
@@ -112,11 +92,13 @@ int runFirmware(const std::vector<std::string>& args) {
   const std::string& path = args[0];
   std::vector<std::uint8_t> image;
   std::string error;
-  if (!readFirmwareFile(args[1], image, error)) {
-    std::cerr << "lumaro-cli " << kName << ": Failed to read firmware file " << args[1] << ": " << error << "\n";
+  // Checked whole before the camera is even opened: a file it could not
+  // boot never reaches its flash.
+  const FirmwareFileFault fault = readFirmwareImage(args[1], image, error);
+  if (fault != FirmwareFileFault::None) {
+    std::cerr << "lumaro-cli " << kName << ": " << args[1] << ": " << firmwareFileFaultText(fault, error) << "\n";
     return kExitUsage;
   }
-  if (image.empty()) return usageError(kName, "the firmware file " + args[1] + " is empty");
 
   DeviceRef device = openDeviceWithin(path);
   if (!device) return failure(kName, "no camera at " + path);
@@ -159,20 +141,23 @@ int runFirmware(const std::vector<std::string>& args) {
   }
 
   // The camera restarts from the new image and comes back as a new device.
-  DeviceRef restarted = reopenAfterRestart(path, device);
+  RestartedFirmware restarted(path, device);
   device.clear();
-  FirmwareVersion after;
-  if (!restarted || !readVersion(restarted.get(), after)) {
+  runTicksUntil([&] { return restarted.poll() != RestartedFirmware::State::Waiting; }, kRestartTimeoutMs);
+  if (restarted.poll() != RestartedFirmware::State::Ready) {
     std::cout << "status=3 version=-" << std::endl;
     return failure(kName, "programmed, but the camera did not come back to report its version");
   }
+  const FirmwareVersion after = restarted.version();
   std::cout << "status=3 version=" << firmwareVersionText(after) << std::endl;
   return kExitOk;
 }
 
 const CliCommandRegistration registration({kName, "PATH FILE",
-                                           "programs the firmware image FILE into the camera and reports the "
-                                           "version it restarts with",
+                                           "checks the firmware image FILE (a complete FX3 boot image that "
+                                           "fits in the camera's flash; otherwise exit status 2 and nothing is "
+                                           "sent), programs it into the camera and reports the version it "
+                                           "restarts with",
                                            runFirmware});
 
 }  // namespace

@@ -1,19 +1,32 @@
 #pragma once
-// Firmware image files: any file, sent to the device byte for byte. Any
+// Firmware files: read and checked whole before anything is sent to a
+// camera, so that a file the camera could not boot never erases its flash.
+// A file passes when it is a regular file (a FIFO or a device is refused
+// without blocking), fits in the camera's flash and is a complete FX3 boot
+// image (core/usb/fx3_boot_image.h) with nothing after its checksum. Any
 // thread.
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Far above any flash the cameras carry; a file beyond it is the wrong file,
-// and reading it whole could exhaust the memory.
-constexpr std::size_t kMaxFirmwareFileBytes = std::size_t(64) << 20;
+enum class FirmwareFileFault {
+  None,
+  Unreadable,  // missing, not a regular file, or a read failed
+  Refused,     // read, but not an image the camera can boot
+};
 
-// Whether `path` names a regular file that can be opened for reading.
-bool firmwareFileReadable(const std::string& path);
-// Reads the whole file; false with the reason in `error` when it cannot be
-// opened, is not a regular file, is larger than kMaxFirmwareFileBytes or a
-// read fails.
-bool readFirmwareFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+// Reads and checks the file at `path`. On a fault `bytes` is empty and
+// `reason` says which check failed ("no such file or directory", "not a
+// regular file (a FIFO)", "not an FX3 boot image (...)", "truncated at byte
+// N (...)", "checksum mismatch (...)", "N bytes, larger than the camera's
+// flash (M bytes)").
+FirmwareFileFault readFirmwareImage(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason);
+
+// The same check, for showing why a file cannot be used: empty when it can.
+std::string firmwareFileProblem(const std::string& path);
+
+// One line for the operator: "Failed to read firmware file: REASON" or
+// "Refused the firmware file: REASON. Nothing was sent; the camera keeps its
+// firmware."
+std::string firmwareFileFaultText(FirmwareFileFault fault, const std::string& reason);

@@ -36,6 +36,8 @@ constexpr std::uint32_t kSensorBusAddress = 0xB8;  // where the five MT9V022 ans
 // Memories.
 constexpr std::size_t kEepromSize = 32768;
 constexpr std::size_t kFlashSectorSize = 65536;
+// The firmware flash: 16 sectors. A firmware image must fit in it whole.
+constexpr std::size_t kFlashSize = 16 * kFlashSectorSize;
 constexpr std::size_t kFlashPageSize = 256;
 constexpr std::size_t kMaxControlData = 2048;
 

@@ -15,6 +15,7 @@ void runFirmwareUpgrade(QMainWindow* window) {
   if (dialog.exec() != QDialog::Accepted) return;
   FirmwareUpgradeProgressDialog progress(window, dialog.message(), dialog.progress(), dialog.status(),
                                          dialog.device().value());
+  progress.followRestart(dialog.programmedDevice());
   progress.exec();
 }
 

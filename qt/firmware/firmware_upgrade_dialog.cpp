@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <cctype>
 
 #include "core/device/enumerate_devices.h"
 #include "core/device/fetch_proxy.h"
@@ -53,8 +54,12 @@ FirmwareUpgradeDialog::FirmwareUpgradeDialog(QWidget* parent)
   new UIBindLineEdit(ui_->firmware_line_edit, file_);
   Future_<std::string> file = file_;
   uiFunc(this, {present, file}, [this, present, file]() {
-    const bool device = present.isReady() && !present.value().empty();
-    ui_->upgrade_button->setEnabled(device && file.isReady() && firmwareFileReadable(file.value()));
+    // The file first: it is what the operator can mend here.
+    std::string reason = file.isReady() ? firmwareFileProblem(file.value()) : std::string("no file chosen");
+    if (reason.empty() && !(present.isReady() && !present.value().empty())) reason = "no camera";
+    ui_->upgrade_button->setEnabled(reason.empty());
+    if (!reason.empty()) reason[0] = char(std::toupper(static_cast<unsigned char>(reason[0])));
+    ui_->upgrade_reason_label->setText(reason.empty() ? QString() : QString::fromStdString(reason + "."));
   });
 
   bindSignal(ui_->browse_button, "clicked()", [this] { browse(); });
@@ -75,15 +80,24 @@ void FirmwareUpgradeDialog::browse() {
 }
 
 void FirmwareUpgradeDialog::upgrade() {
-  std::vector<std::uint8_t> image;
-  std::string error;
-  auto firmware = open_.isReady() ? getInterface<FirmwareManagerImpl>(open_.value().get()) : nullptr;
-  if (!firmware || !readFirmwareFile(file_.value(), image, error)) {
-    QMessageBox::critical(this, "Firmware upgrade failure",
-                          firmware ? "Failed to read firmware file" : "The camera is not available", QMessageBox::Ok);
+  DeviceRef device = open_.isReady() ? open_.value() : DeviceRef();
+  auto firmware = getInterface<FirmwareManagerImpl>(device.get());
+  if (!firmware) {
+    QMessageBox::critical(this, "Firmware upgrade failure", "The camera is not available", QMessageBox::Ok);
     reject();
     return;
   }
+  // Read and checked again: the file may have changed since it was chosen.
+  std::vector<std::uint8_t> image;
+  std::string reason;
+  const FirmwareFileFault fault = readFirmwareImage(file_.value(), image, reason);
+  if (fault != FirmwareFileFault::None) {
+    QMessageBox::critical(this, "Firmware upgrade failure",
+                          QString::fromStdString(firmwareFileFaultText(fault, reason)), QMessageBox::Ok);
+    reject();
+    return;
+  }
+  programmed_ = device;
   firmware->upgrade(image, message_, progress_, status_);
   accept();
 }

@@ -3,9 +3,12 @@
 // and a firmware file and starts the upgrade. It shows the chosen camera's
 // firmware version, keeps the file's path in the setting "firmware_file"
 // (shown and edited in the line edit, chosen with "&Browse") and enables
-// "Upgrade" only for a present camera and a readable file. "Upgrade" reads
-// the file, hands it to the camera's firmware manager and accepts; a file
-// that cannot be read gives the "Firmware upgrade failure" box and rejects.
+// "Upgrade" only for a present camera and a file that passes the firmware
+// file check (core/device/firmware_file.h); otherwise a line next to the
+// button says why. "Upgrade" reads and checks the file again, hands it to
+// the camera's firmware manager and accepts; a file that cannot be read or
+// fails the check gives the "Firmware upgrade failure" box with the reason
+// and rejects, and nothing reaches the camera.
 // The dialog owns the upgrade's three targets, which the progress dialog
 // follows afterwards. Main thread.
 
@@ -32,6 +35,8 @@ class FirmwareUpgradeDialog : public QDialog {
   const Future_<DeviceInterfaces::FirmwareVersion>& version() const { return version_; }
   const Future_<std::string>& model() const { return model_; }
   const Future_<std::string>& firmwareFile() const { return file_; }
+  // The device the image was handed to, once "Upgrade" succeeded.
+  const DeviceRef& programmedDevice() const { return programmed_; }
 
   // The upgrade's targets: message ("Upgrading ..."), progress (percent),
   // status (0 until the camera reports an end).
@@ -56,4 +61,5 @@ class FirmwareUpgradeDialog : public QDialog {
   ValueFuture_<std::string> message_;
   ValueFuture_<int> progress_;
   ValueFuture_<int> status_;
+  DeviceRef programmed_;
 };

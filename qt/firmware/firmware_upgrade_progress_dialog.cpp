@@ -14,7 +14,8 @@ FirmwareUpgradeProgressDialog::FirmwareUpgradeProgressDialog(QWidget* parent, Fu
     : QDialog(parent),
       ui_(std::make_unique<Ui_FirmwareUpgradeProgressDialog>()),
       status_(status),
-      watch_(message, progress, status, devicePath, stallMicros) {
+      watch_(message, progress, status, devicePath, stallMicros),
+      devicePath_(devicePath) {
   ui_->setupUi(this);
   // A title without a close button.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -35,6 +36,11 @@ FirmwareUpgradeProgressDialog::FirmwareUpgradeProgressDialog(QWidget* parent, Fu
 
 FirmwareUpgradeProgressDialog::~FirmwareUpgradeProgressDialog() = default;
 
+void FirmwareUpgradeProgressDialog::followRestart(DeviceRef programmed) {
+  programmed_ = std::move(programmed);
+  update();
+}
+
 QString FirmwareUpgradeProgressDialog::note() const { return ui_->note_label->text(); }
 
 void FirmwareUpgradeProgressDialog::timerEvent(QTimerEvent* event) {
@@ -43,6 +49,7 @@ void FirmwareUpgradeProgressDialog::timerEvent(QTimerEvent* event) {
     vanished_ = watch_.vanished();
     stalled_ = watch_.stalled();
     update();
+    updateRestart();
   }
   QDialog::timerEvent(event);
 }
@@ -57,6 +64,31 @@ void FirmwareUpgradeProgressDialog::update() {
   ui_->note_label->setText(note);
   closeAllowed_ = status != 0 || vanished_ || stalled_;
   ui_->close_button->setEnabled(closeAllowed_);
+  // Nothing runs any more that switching off could harm.
+  ui_->warning_label->setVisible(status == 0 && !vanished_);
+  if (status == 3 && programmed_ && !restart_) {
+    restart_ = std::make_unique<RestartedFirmware>(devicePath_, std::move(programmed_));
+    programmed_.clear();
+    ui_->restart_label->setText("Waiting for the camera to restart ...");
+  }
+}
+
+void FirmwareUpgradeProgressDialog::updateRestart() {
+  if (!restart_) return;
+  switch (restart_->poll()) {
+    case RestartedFirmware::State::Waiting:
+      return;
+    case RestartedFirmware::State::Ready:
+      ui_->restart_label->setText(
+          QString("The camera restarted with firmware %1.")
+              .arg(QString::fromStdString(DeviceInterfaces::firmwareVersionText(restart_->version()))));
+      break;
+    case RestartedFirmware::State::GaveUp:
+      ui_->restart_label->setText(QString("The camera did not come back within %1 s of its restart.")
+                                      .arg(RestartedFirmware::kPatienceMicros / 1000000));
+      break;
+  }
+  restart_.reset();
 }
 
 void FirmwareUpgradeProgressDialog::reject() {

@@ -8,7 +8,10 @@
 // So that the dialog can never trap the operator, "Close" is enabled too
 // when the camera disappears from the device list before the upgrade ends,
 // or when nothing has changed for FirmwareUpgradeWatch::kStallMicros; a note
-// says which. Main thread.
+// says which. The warning not to switch off goes once the camera reported
+// the end or disappeared. After a successful upgrade, a line follows the
+// camera's restart and names the version it comes back with (given the
+// device that was programmed, followRestart). Main thread.
 
 #include <QDialog>
 #include <QString>
@@ -17,7 +20,9 @@
 #include <string>
 
 #include "core/async/value_future.h"
+#include "core/device/device_ref.h"
 #include "core/device/firmware_upgrade_watch.h"
+#include "core/device/restarted_firmware.h"
 
 class QCloseEvent;
 class Ui_FirmwareUpgradeProgressDialog;
@@ -33,6 +38,10 @@ class FirmwareUpgradeProgressDialog : public QDialog {
                                 std::uint64_t stallMicros = FirmwareUpgradeWatch::kStallMicros);
   ~FirmwareUpgradeProgressDialog() override;
 
+  // Follow the restart of `programmed` (the device the image was sent to)
+  // once the upgrade succeeded.
+  void followRestart(DeviceRef programmed);
+
   bool closeAllowed() const { return closeAllowed_; }
   // The note that says why "Close" is enabled before the camera reported an
   // end (empty otherwise).
@@ -47,6 +56,7 @@ class FirmwareUpgradeProgressDialog : public QDialog {
 
  private:
   void update();
+  void updateRestart();
 
   std::unique_ptr<Ui_FirmwareUpgradeProgressDialog> ui_;
   Future_<int> status_;
@@ -55,4 +65,7 @@ class FirmwareUpgradeProgressDialog : public QDialog {
   bool stalled_ = false;
   bool closeAllowed_ = false;
   int checkTimer_ = 0;
+  std::string devicePath_;
+  DeviceRef programmed_;
+  std::unique_ptr<RestartedFirmware> restart_;
 };

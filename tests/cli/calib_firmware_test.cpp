@@ -3,6 +3,7 @@
 // calibration from a wrong calibration, a firmware upgrade through to the
 // restarted camera, and bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,15 +114,52 @@ TEST(FirmwareCommand, ProgramsTheImageAndReportsTheRestartedVersion) {
   EXPECT_EQ(regs.out, "0xcc0a=0x1\n0xcc0b=0x4\n0xcc0c=0x2\nreads=3 writes=0\n");
 }
 
+// Every file the camera could not boot is refused before anything is
+// erased, with the check it failed; the camera keeps its firmware.
 TEST(FirmwareCommand, FilesThatCannotBeProgrammedAreRefused) {
+  const std::vector<std::uint8_t> valid = simFirmwareImage({1, 4, 2}, 4096);
+  std::vector<std::uint8_t> random(4096), marker = valid, checksum = valid, trailing = valid;
+  std::uint32_t x = 12345;
+  for (std::uint8_t& b : random) b = std::uint8_t((x = x * 1103515245u + 12345u) >> 16);
+  marker[1] = 'Z';
+  checksum[1000] ^= 0x20;
+  trailing.push_back(0);
+  const std::string fifo = testHome() + "/pipe.kfx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string empty = writeFile("empty.kfx", {});
-  const std::string good = writeFile("good.kfx", simFirmwareImage({1, 4, 2}, 4096));
-  expectRefused(LUMARO_CLI, {{{"firmware", kPath}, 2, "expects a device path and a firmware file"},
-                             {{"firmware", kPath, testHome() + "/missing.kfx"}, 2, "Failed to read firmware file"},
-                             {{"firmware", kPath, testHome()}, 2, "not a regular file"},
-                             {{"firmware", kPath, empty}, 2, "is empty"},
-                             {{"firmware", "vexa5u3mt9v022:ABSENT", good}, 1, "no camera at"}});
+  const std::string good = writeFile("good.kfx", valid);
+  const std::string refused = "Refused the firmware file: ";
+  expectRefused(
+      LUMARO_CLI,
+      {{{"firmware", kPath}, 2, "expects a device path and a firmware file"},
+       {{"firmware", kPath, testHome() + "/missing.kfx"}, 2, "Failed to read firmware file: no such file or directory"},
+       {{"firmware", kPath, testHome()}, 2, "Failed to read firmware file: not a regular file (a folder)"},
+       // Neither blocks: they are never read.
+       {{"firmware", kPath, fifo}, 2, "Failed to read firmware file: not a regular file (a FIFO)"},
+       {{"firmware", kPath, "/dev/zero"}, 2, "Failed to read firmware file: not a regular file (a device)"},
+       {{"firmware", kPath, empty}, 2, refused + "not an FX3 boot image (the file is empty)"},
+       {{"firmware", kPath, writeFile("random.kfx", random)}, 2, refused + "not an FX3 boot image"},
+       {{"firmware", kPath, writeFile("marker.kfx", marker)}, 2, refused + "not an FX3 boot image (no \"CY\""},
+       {{"firmware", kPath, writeFile("cut.kfx", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 20))},
+        2,
+        refused + "truncated at byte 20 (section 1 needs 4084 bytes)"},
+       {{"firmware", kPath, writeFile("checksum.kfx", checksum)}, 2, refused + "checksum mismatch"},
+       {{"firmware", kPath, writeFile("trailing.kfx", trailing)}, 2, refused + "unexpected data after the checksum"},
+       {{"firmware", kPath, writeFile("huge.kfx", simFirmwareImage({1, 4, 2}, 2 << 20))},
+        2,
+        refused + "2097152 bytes, larger than the camera's flash (1048576 bytes). Nothing was sent"},
+       {{"firmware", "vexa5u3mt9v022:ABSENT", good}, 1, "no camera at"}});
   EXPECT_EQ(cli({"regs", kPath, "r0xcc0a;r0xcc0b;r0xcc0c"}).out, "0xcc0a=0x1\n0xcc0b=0x2\n0xcc0c=0x0\nreads=3 writes=0\n");
+}
+
+TEST(RegsCommand, FailedTransactionsAndNumbersBeyond32BitsAreErrors) {
+  // The camera restarts on the write; the read after it reaches nobody.
+  CliResult restart = cli({"regs", kPath, "w0xcc20=1;r0xcc0a"});
+  EXPECT_EQ(restart.status, 1);
+  EXPECT_EQ(restart.out, "") << "no value the camera did not give";
+  EXPECT_NE(restart.err.find("1 of 2 register transactions failed"), std::string::npos) << restart.err;
+  expectRefused(LUMARO_CLI, {{{"regs", kPath, "r0x10000cc0a"}, 2, "0x10000cc0a does not fit in 32 bits"},
+                             {{"regs", kPath, "w0xcc02=4294967297"}, 2, "4294967297 does not fit in 32 bits"}});
 }
 
 }  // namespace

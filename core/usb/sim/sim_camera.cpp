@@ -33,8 +33,11 @@ SimCamera::~SimCamera() = default;
 
 UsbDeviceInfo SimCamera::info() const {
   UsbDeviceInfo info;
-  info.vendorId = kCameraVendorId;
-  info.productId = kVexa5ProductId;
+  // Without a bootable image the FX3 stays in its boot loader, which has the
+  // controller's identity, not the camera's.
+  const bool camera = booted();
+  info.vendorId = camera ? kCameraVendorId : kCypressVendorId;
+  info.productId = camera ? kVexa5ProductId : kFx3BootProductId;
   info.serial = serial_;
   info.path = "sim:" + serial_;
   info.speed = UsbSpeed::Super;
@@ -51,7 +54,8 @@ void SimCamera::powerUp() {
   readSelect_ = 0;
   busAddress_ = 0;
   routing_ = kRoutingOff;
-  if (!simFindFirmwareVersion(flash_.data(), flash_.size(), version_)) version_ = {};
+  version_ = {};
+  booted_ = simBootFirmware(flash_.data(), flash_.size(), version_);
 }
 
 void SimCamera::plug() {
@@ -115,7 +119,7 @@ void SimCamera::close(std::uint64_t generation) {
 
 void SimCamera::attachStream(std::uint64_t generation, SimStream* stream) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (generation == generation_ && plugged_) stream_ = stream;
+  if (generation == generation_ && plugged_ && booted_) stream_ = stream;
   else stream->disconnect();
 }
 
@@ -162,6 +166,11 @@ std::vector<std::uint8_t> SimCamera::flash(std::size_t offset, std::size_t lengt
   offset = std::min(offset, flash_.size());
   length = std::min(length, flash_.size() - offset);
   return std::vector<std::uint8_t>(flash_.data() + offset, flash_.data() + offset + length);
+}
+
+bool SimCamera::booted() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return booted_;
 }
 
 SimFirmwareVersion SimCamera::firmwareVersion() const {

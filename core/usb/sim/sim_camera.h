@@ -54,8 +54,13 @@ class SimCamera : public SimStreamSource, public std::enable_shared_from_this<Si
   SimFaults& faults() { return faults_; }
 
   // Plugging in powers the camera up: sensors and firmware registers take
-  // their reset values and the firmware version is read from flash.
+  // their reset values and the boot loader starts the firmware in flash.
+  // A flash whose image does not verify leaves the camera in the FX3 boot
+  // loader (not booted): it enumerates as the bare controller
+  // (kCypressVendorId:kFx3BootProductId), stalls every vendor request,
+  // streams nothing and reports no firmware version.
   bool plugged() const;
+  bool booted() const;
   void plug();
   void unplug();
 
@@ -129,7 +134,8 @@ class SimCamera : public SimStreamSource, public std::enable_shared_from_this<Si
   std::uint32_t readSelect_ = 0;
   std::uint32_t busAddress_ = 0;
   std::uint32_t routing_ = 0;
-  SimFirmwareVersion version_;
+  bool booted_ = false;
+  SimFirmwareVersion version_;  // 0.0.0 when not booted
   SimFileStore eeprom_;
   SimFlash flash_;
   std::uint64_t capturesSent_ = 0;

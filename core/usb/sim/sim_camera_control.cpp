@@ -22,6 +22,9 @@ int SimCamera::control(std::uint64_t generation, bool in, std::uint8_t request, 
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!plugged_ || generation != generation_) return kStall;
+    // The boot loader's own requests (loading code into RAM) are not
+    // simulated.
+    if (!booted_) return kStall;
     if (length > kMaxControlData || (length > 0 && !data)) return kStall;
     if (faults_.takeControlFailure(request)) return kStall;
     switch (request) {

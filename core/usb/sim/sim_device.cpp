@@ -64,5 +64,6 @@ int SimDevice::controlOut(std::uint8_t request, std::uint16_t value, std::uint16
 }
 
 UsbBulkInEndpoint* SimDevice::bulkInEndpoint(std::uint8_t address) {
-  return address == camproto::kStreamEndpoint ? &endpoint_ : nullptr;
+  // The boot loader has no stream endpoint.
+  return address == camproto::kStreamEndpoint && camera_->booted() ? &endpoint_ : nullptr;
 }

@@ -6,8 +6,16 @@
 #include "core/usb/sim/sim_memories.h"
 
 using camproto::kFlashSectorSize;
+using camproto::kFlashSize;
 
-SimFlash::SimFlash(const std::string& path) : store_(path, kSimFlashSize, simFreshFlash) {}
+SimFlash::SimFlash(const std::string& path) : store_(path, kFlashSize, simFreshFlash) {
+  // A camera kept by an earlier version of the simulation keeps its version.
+  std::vector<std::uint8_t> image;
+  if (simLegacyFlashImage(store_.data(), store_.size(), image)) {
+    store_.fill(0, 0xFF, store_.size());
+    store_.write(0, image.data(), image.size());
+  }
+}
 
 bool SimFlash::busy(bool stalled) const {
   if (!erasing_) return false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/usb/camera_protocol.h"
+#include "core/usb/fx3_boot_image.h"
 #include "core/usb/sim/sim_geometry.h"
 
 using namespace camproto;
@@ -14,7 +15,10 @@ namespace {
 
 constexpr char kImageMarker[] = "ARDXFWV1";
 constexpr std::size_t kMarkerSize = 8;
-constexpr std::size_t kMarkerOffset = 16;
+// Header, one section header, the end record and the checksum.
+constexpr std::size_t kImageOverhead = 4 + 8 + 8 + 4;
+// Where the FX3's system RAM is free for code.
+constexpr std::uint32_t kLoadAddress = 0x40003000;
 constexpr std::size_t kFactoryImageSize = 96 * 1024;
 
 void putU32(std::uint8_t* p, std::uint32_t v) {
@@ -56,28 +60,46 @@ void simFreshEeprom(std::vector<std::uint8_t>& bytes, const std::string& serial,
 }
 
 std::vector<std::uint8_t> simFirmwareImage(SimFirmwareVersion version, std::size_t size) {
-  std::vector<std::uint8_t> image(std::max<std::size_t>(size, 64));
+  const std::size_t total = std::max<std::size_t>((size + 3) / 4 * 4, 64);
+  std::vector<std::uint8_t> data(total - kImageOverhead);
   // Filler that has bits both set and clear, so that programming over
   // unerased flash shows.
   std::uint32_t x = 0x12345678u ^ version.major * 977u ^ version.minor * 131u ^ version.patch;
-  for (std::uint8_t& b : image) {
+  for (std::uint8_t& b : data) {
     x = x * 1664525u + 1013904223u;
     b = std::uint8_t(x >> 24);
   }
-  image[0] = 'C';
-  image[1] = 'Y';
-  std::memcpy(&image[kMarkerOffset], kImageMarker, kMarkerSize);
-  putU32(&image[kMarkerOffset + 8], version.major);
-  putU32(&image[kMarkerOffset + 12], version.minor);
-  putU32(&image[kMarkerOffset + 16], version.patch);
-  return image;
+  std::memcpy(&data[0], kImageMarker, kMarkerSize);
+  putU32(&data[kMarkerSize], version.major);
+  putU32(&data[kMarkerSize + 4], version.minor);
+  putU32(&data[kMarkerSize + 8], version.patch);
+  return buildFx3BootImage({{kLoadAddress, std::move(data)}}, kLoadAddress);
 }
 
-bool simFindFirmwareVersion(const std::uint8_t* data, std::size_t size, SimFirmwareVersion& version) {
-  const std::uint8_t* end = data + size;
-  const std::uint8_t* hit = std::search(data, end, kImageMarker, kImageMarker + kMarkerSize);
-  if (hit == end || end - hit < std::ptrdiff_t(kMarkerSize + 12)) return false;
-  version = {getU32(hit + 8), getU32(hit + 12), getU32(hit + 16)};
+bool simBootFirmware(const std::uint8_t* flash, std::size_t size, SimFirmwareVersion& version) {
+  const Fx3BootImageCheck image = checkFx3BootImage(flash, size, true);
+  if (!image.ok) return false;
+  version = {};
+  for (const Fx3BootSection& section : image.sections) {
+    const std::uint8_t* begin = flash + section.offset;
+    const std::uint8_t* end = begin + section.bytes;
+    const std::uint8_t* hit = std::search(begin, end, kImageMarker, kImageMarker + kMarkerSize);
+    if (end - hit >= std::ptrdiff_t(kMarkerSize + 12)) {
+      version = {getU32(hit + kMarkerSize), getU32(hit + kMarkerSize + 4), getU32(hit + kMarkerSize + 8)};
+      break;
+    }
+  }
+  return true;
+}
+
+bool simLegacyFlashImage(const std::uint8_t* flash, std::size_t size, std::vector<std::uint8_t>& image) {
+  constexpr std::size_t kLegacyMarkerOffset = 16;
+  if (size < kLegacyMarkerOffset + kMarkerSize + 12 || flash[0] != 'C' || flash[1] != 'Y' ||
+      std::memcmp(flash + kLegacyMarkerOffset, kImageMarker, kMarkerSize) != 0 ||
+      checkFx3BootImage(flash, size, true).ok)
+    return false;
+  const std::uint8_t* record = flash + kLegacyMarkerOffset + kMarkerSize;
+  image = simFirmwareImage({getU32(record), getU32(record + 4), getU32(record + 8)}, kFactoryImageSize);
   return true;
 }
 

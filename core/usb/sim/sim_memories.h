@@ -1,8 +1,8 @@
 #pragma once
 // Contents a simulated camera leaves the factory with: the EEPROM's
 // manufacturing name and calibration record, and a firmware image in flash.
-// Also the version record by which the simulated boot loader recognises a
-// firmware image (tests build images with it).
+// Also the firmware images the simulated boot loader boots (tests build
+// images with it).
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,6 @@ inline bool operator==(const SimFirmwareVersion& a, const SimFirmwareVersion& b)
 }
 
 constexpr SimFirmwareVersion kSimFactoryFirmware{1, 2, 0};
-constexpr std::size_t kSimFlashSize = 1 << 20;
 
 // "Ardix " + serial, cut to 15 characters.
 std::string simManufacturingName(const std::string& serial);
@@ -28,11 +27,20 @@ std::vector<std::uint8_t> simCalibrationRecord(const SimGeometry& geometry);
 // A fresh 32 KB EEPROM: erased (0xFF) but for the name and the record.
 void simFreshEeprom(std::vector<std::uint8_t>& bytes, const std::string& serial, const SimGeometry& geometry);
 
-// A firmware image of `size` bytes (at least 64) carrying `version`: the
-// marker "ARDXFWV1" followed by the three numbers (u32 LE) at offset 16, the
-// rest filler.
+// A firmware image of `size` bytes (rounded up to whole words, at least 64)
+// carrying `version`: a valid FX3 boot image of one section whose data
+// starts with the version record, the marker "ARDXFWV1" followed by the
+// three numbers (u32 LE); the rest of the section is filler.
 std::vector<std::uint8_t> simFirmwareImage(SimFirmwareVersion version, std::size_t size);
-// The version of the first image marker in `data`; false when none is found.
-bool simFindFirmwareVersion(const std::uint8_t* data, std::size_t size, SimFirmwareVersion& version);
+// The simulated boot loader: true when the flash starts with an FX3 boot
+// image that verifies (what follows it is ignored), with `version` from the
+// first version record inside its sections (0.0.0 when none carries one).
+// False for a flash the camera cannot boot.
+bool simBootFirmware(const std::uint8_t* flash, std::size_t size, SimFirmwareVersion& version);
+// Flash files of earlier versions of the simulation hold images that are no
+// FX3 boot images: "CY" and the version record at offset 16. For such a
+// flash, true with the image to replace it by (the same version, as a
+// valid image); false for any other flash.
+bool simLegacyFlashImage(const std::uint8_t* flash, std::size_t size, std::vector<std::uint8_t>& image);
 // A fresh flash: the factory image, the rest erased.
 void simFreshFlash(std::vector<std::uint8_t>& bytes);

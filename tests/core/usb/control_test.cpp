@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/usb/camera_protocol.h"
+#include "core/usb/usb_ids.h"
 #include "tests/core/usb/usb_test_support.h"
 #include "tests/support/pump.h"
 
@@ -40,6 +41,24 @@ class ControlTest : public SimCameraTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
+  }
+  // Erases the sectors `image` needs and writes it, as the host does.
+  void program(std::vector<std::uint8_t> image) {
+    for (std::uint16_t sector = 0; sector < (image.size() + kFlashSectorSize - 1) / kFlashSectorSize; ++sector) {
+      ASSERT_EQ(device_->controlOut(kReqFlashErase, 1, sector, nullptr, 0, 1000), 0);
+      ASSERT_TRUE(eraseDone(sector));
+    }
+    image.resize((image.size() + 255) / 256 * 256, 0xFF);
+    for (std::size_t offset = 0; offset < image.size(); offset += 2048) {
+      std::size_t n = std::min<std::size_t>(2048, image.size() - offset);
+      ASSERT_EQ(device_->controlOut(kReqFlashWrite, 0, std::uint16_t(offset / 256), &image[offset], n, 1000), int(n));
+    }
+  }
+  // Restarts the camera and waits until it is back on the bus.
+  void reboot() {
+    ASSERT_TRUE(writeRegister(*device_, kRegReboot, 1));
+    device_.reset();
+    ASSERT_TRUE(tickUntil([&] { return camera_->plugged(); }));
   }
   std::unique_ptr<UsbDevice> device_;
 };
@@ -199,16 +218,7 @@ TEST_F(ControlTest, FailedControlTransfersCountDownPerRequest) {
 }
 
 TEST_F(ControlTest, RebootComesBackWithTheVersionJustProgrammed) {
-  std::vector<std::uint8_t> image = simFirmwareImage({2, 5, 7}, 70000);
-  for (std::uint16_t sector = 0; sector < 2; ++sector) {
-    ASSERT_EQ(device_->controlOut(kReqFlashErase, 1, sector, nullptr, 0, 1000), 0);
-    ASSERT_TRUE(eraseDone(sector));
-  }
-  image.resize((image.size() + 255) / 256 * 256, 0xFF);
-  for (std::size_t offset = 0; offset < image.size(); offset += 2048) {
-    std::size_t n = std::min<std::size_t>(2048, image.size() - offset);
-    ASSERT_EQ(device_->controlOut(kReqFlashWrite, 0, std::uint16_t(offset / 256), &image[offset], n, 1000), int(n));
-  }
+  ASSERT_NO_FATAL_FAILURE(program(simFirmwareImage({2, 5, 7}, 70000)));
   EXPECT_EQ(camera_->firmwareVersion(), (SimFirmwareVersion{1, 2, 0})) << "runs the old image until rebooted";
   std::uint64_t changes = usb().changeCount();
   ASSERT_TRUE(writeRegister(*device_, kRegReboot, 1));
@@ -227,6 +237,30 @@ TEST_F(ControlTest, RebootComesBackWithTheVersionJustProgrammed) {
   EXPECT_EQ(reg(kRegVersionMajor), 2u);
   EXPECT_EQ(reg(kRegVersionMinor), 5u);
   EXPECT_EQ(reg(kRegVersionPatch), 7u);
+}
+
+// A flash that does not hold a bootable image leaves the FX3 in its boot
+// loader: the bare controller's identity, no camera requests, no version.
+TEST_F(ControlTest, AnImageThatDoesNotVerifyDoesNotBoot) {
+  std::vector<std::uint8_t> broken = simFirmwareImage({2, 5, 7}, 4096);
+  broken[2000] ^= 0x01;  // a checksum mismatch
+  ASSERT_NO_FATAL_FAILURE(program(broken));
+  ASSERT_NO_FATAL_FAILURE(reboot());
+  EXPECT_FALSE(camera_->booted());
+  EXPECT_EQ(camera_->firmwareVersion(), (SimFirmwareVersion{}));
+  const UsbDeviceInfo info = camera_->info();
+  EXPECT_EQ(info.vendorId, kCypressVendorId);
+  EXPECT_EQ(info.productId, kFx3BootProductId);
+  for (const UsbDeviceInfo& listed : usb().list({{kCameraVendorId, kVexa5ProductId}}))
+    EXPECT_NE(listed.serial, camera_->serial()) << "not on the bus as a camera";
+  device_ = openCamera();
+  ASSERT_NE(device_, nullptr) << "the boot loader can be opened";
+  std::uint32_t v;
+  EXPECT_FALSE(readRegister(*device_, kRegVersionMajor, v));
+  EXPECT_EQ(device_->bulkInEndpoint(kStreamEndpoint), nullptr);
+  std::uint8_t status = 0;
+  EXPECT_LT(device_->controlIn(kReqFlashErase, 0, 0, &status, 1, 1000), 0);
+  device_.reset();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // programming faults; and the ways out of the progress dialog when the
 // camera goes away or stops answering.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -105,6 +106,7 @@ class FirmwareDialogTest : public ::testing::Test {
   }
   QPushButton* upgradeButton() { return child<QPushButton>(dialog_.get(), "upgrade_button"); }
   QLabel* versionLabel() { return child<QLabel>(dialog_.get(), "firmware_version_label"); }
+  QLabel* reasonLabel() { return child<QLabel>(dialog_.get(), "upgrade_reason_label"); }
   // Starts the upgrade from a dialog showing `path` with a readable file,
   // and the progress dialog that follows it.
   std::unique_ptr<FirmwareUpgradeProgressDialog> upgradeFrom(const std::string& file) {
@@ -136,6 +138,7 @@ TEST_F(FirmwareDialogTest, WithoutCamerasNothingCanBeUpgraded) {
   EXPECT_EQ(versionLabel()->text(), "-");
   EXPECT_EQ(child<QLineEdit>(&d, "firmware_line_edit")->text().toStdString(), file);
   EXPECT_FALSE(upgradeButton()->isEnabled());
+  EXPECT_EQ(reasonLabel()->text(), "No camera.");
 }
 
 TEST_F(FirmwareDialogTest, UpgradeNeedsACameraAndAReadableFile) {
@@ -145,16 +148,32 @@ TEST_F(FirmwareDialogTest, UpgradeNeedsACameraAndAReadableFile) {
   ASSERT_TRUE(pumpUntil([&] { return versionLabel()->text() == "1.2.0"; }, 10000)) << "the factory firmware";
   EXPECT_EQ(d.model().value(), "vexa5u3mt9v022");
   EXPECT_FALSE(upgradeButton()->isEnabled()) << "the stored file is missing";
+  EXPECT_EQ(reasonLabel()->text(), "No such file or directory.");
 
-  // Typing a path stores it and enables the button; a folder is no file.
+  // Typing a path stores it; the line next to the button says why a path
+  // cannot be used, and a FIFO is judged without blocking.
   auto* edit = child<QLineEdit>(&d, "firmware_line_edit");
-  edit->clear();
-  QTest::keyClicks(edit, QString::fromStdString(testHome()));
-  EXPECT_FALSE(upgradeButton()->isEnabled());
-  const std::string file = writeFile("typed.kfx", simFirmwareImage({1, 4, 2}, 4096));
+  const std::vector<std::uint8_t> valid = simFirmwareImage({1, 4, 2}, 4096);
+  const std::string fifo = testHome() + "/pipe.kfx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  for (const Case& c : {Case{testHome(), "Not a regular file (a folder)."}, Case{fifo, "Not a regular file (a FIFO)."},
+                        Case{writeFile("cut.kfx", std::vector<std::uint8_t>(valid.begin(), valid.begin() + 20)),
+                             "Truncated at byte 20 (section 1 needs 4084 bytes)."}}) {
+    SCOPED_TRACE(c.path);
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(c.path));
+    EXPECT_FALSE(upgradeButton()->isEnabled());
+    EXPECT_EQ(reasonLabel()->text(), c.reason);
+  }
+  const std::string file = writeFile("typed.kfx", valid);
   edit->clear();
   QTest::keyClicks(edit, QString::fromStdString(file));
   EXPECT_TRUE(upgradeButton()->isEnabled());
+  EXPECT_EQ(reasonLabel()->text(), "");
   EXPECT_EQ(QSettings().value("firmware_file").toString().toStdString(), file);
 
   // Browse offers firmware files and stores the one chosen.
@@ -176,29 +195,48 @@ TEST_F(FirmwareDialogTest, UpgradeNeedsACameraAndAReadableFile) {
   EXPECT_TRUE(upgradeButton()->isEnabled());
 }
 
-TEST_F(FirmwareDialogTest, AFileThatCannotBeReadSendsNothing) {
+TEST_F(FirmwareDialogTest, AFileThatChangedAfterItWasChosenSendsNothing) {
   auto camera = plug("SIM0002");
-  const std::string file = writeFile("gone.kfx", simFirmwareImage({1, 4, 2}, 4096));
-  QSettings().setValue("firmware_file", QString::fromStdString(file));
-  FirmwareUpgradeDialog& d = dialog();
-  ASSERT_TRUE(pumpUntil([&] { return upgradeButton()->isEnabled(); }, 10000));
-  std::remove(file.c_str());
-  QString title, text;
-  runModal([&] { upgradeButton()->click(); }, [&] {
-    auto* box = visible<QMessageBox>();
-    if (!box) return false;
-    title = box->windowTitle();
-    text = box->text();
-    box->button(QMessageBox::Ok)->click();
-    return true;
-  });
-  EXPECT_EQ(title, "Firmware upgrade failure");
-  EXPECT_EQ(text, "Failed to read firmware file");
-  EXPECT_EQ(d.result(), QDialog::Rejected);
-  EXPECT_EQ(d.status().value(), 0);
-  pumpFor(300);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"removed", [](const std::string& f) { std::remove(f.c_str()); },
+       "Failed to read firmware file: no such file or directory"},
+      {"corrupted",
+       [this](const std::string&) {
+         std::vector<std::uint8_t> image = simFirmwareImage({1, 4, 2}, 4096);
+         image[2000] ^= 1;
+         writeFile("chosen.kfx", image);
+       },
+       "Refused the firmware file: checksum mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = writeFile("chosen.kfx", simFirmwareImage({1, 4, 2}, 4096));
+    QSettings().setValue("firmware_file", QString::fromStdString(file));
+    FirmwareUpgradeDialog& d = dialog();
+    ASSERT_TRUE(pumpUntil([&] { return upgradeButton()->isEnabled(); }, 10000));
+    c.change(file);
+    QString title, text;
+    runModal([&] { upgradeButton()->click(); }, [&] {
+      auto* box = visible<QMessageBox>();
+      if (!box) return false;
+      title = box->windowTitle();
+      text = box->text();
+      box->button(QMessageBox::Ok)->click();
+      return true;
+    });
+    EXPECT_EQ(title, "Firmware upgrade failure");
+    EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(d.status().value(), 0);
+    pumpFor(300);
+    EXPECT_EQ(d.message().value(), "Upgrading ...") << "the camera heard nothing";
+  }
   EXPECT_EQ(camera->firmwareVersion(), kSimFactoryFirmware);
-  EXPECT_EQ(d.message().value(), "Upgrading ...") << "the camera heard nothing";
 }
 
 // The program's own way: the Camera menu, both dialogs, the restart.
@@ -230,8 +268,9 @@ TEST_F(FirmwareDialogTest, TheMenuEntryProgramsTheCameraWhichRestartsWithTheNewV
 
   // Then the upgrade.
   int stage = 0;
-  QString finalMessage;
+  QString finalMessage, restart;
   int finalProgress = -1;
+  bool warningShown = true;
   const bool done = runModal([&] { entry->trigger(); }, [&] {
     if (stage == 0) {
       auto* d = visible<FirmwareUpgradeDialog>();
@@ -247,18 +286,25 @@ TEST_F(FirmwareDialogTest, TheMenuEntryProgramsTheCameraWhichRestartsWithTheNewV
     EXPECT_FALSE(p->windowFlags() & Qt::WindowCloseButtonHint);
     auto* close = child<QPushButton>(p, "close_button");
     if (!close->isEnabled()) {
+      EXPECT_TRUE(child<QLabel>(p, "warning_label")->isVisible());
       // Escape does not close it while the camera is being programmed.
       QTest::keyClick(p, Qt::Key_Escape);
       return false;
     }
+    // The warning goes with the end; the restarted camera's version follows.
+    warningShown = child<QLabel>(p, "warning_label")->isVisible();
+    restart = child<QLabel>(p, "restart_label")->text();
+    if (!restart.startsWith("The camera restarted")) return false;
     finalMessage = child<QLabel>(p, "message_label")->text();
     finalProgress = child<QProgressBar>(p, "progress_bar")->value();
     close->click();
     return true;
   });
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(done) << restart.toStdString();
   EXPECT_EQ(finalMessage, "Successfully programmed firmware.");
   EXPECT_EQ(finalProgress, 100);
+  EXPECT_EQ(restart, "The camera restarted with firmware 1.4.2.");
+  EXPECT_FALSE(warningShown);
 
   // The restarted camera reports the version found in its flash.
   ASSERT_TRUE(pumpUntil([&] { return camera->plugged() && camera->firmwareVersion() == SimFirmwareVersion{1, 4, 2}; },
