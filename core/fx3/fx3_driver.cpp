@@ -65,7 +65,10 @@ bool FX3Driver::pollOpen(int handle, bool& ok, DeviceRef& device) {
 void FX3Driver::releaseHandle(int handle) { claims_.erase(handle); }
 
 void FX3Driver::service() {
-  listen();
+  // Until something opened or listed a device there is no list to keep up
+  // to date; waking the USB layer here would plug the simulated cameras (and
+  // create their memory files) in programs that never use a camera.
+  if (!listening_) return;
   if (!changed_->exchange(false)) return;
   bool ran = false;
   const bool listed = fx3Scan(std::string(), std::string(), &ran);

@@ -1,6 +1,7 @@
 #include "core/usb/sim/sim_file_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,25 @@ bool writeExactly(int fd, const std::uint8_t* in, std::size_t n, std::size_t off
   return true;
 }
 
+// An exclusive lock on a folder, held for the life of the object (none when
+// the folder cannot be opened: then there is no file to share either).
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~DirectoryLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 std::string simDataDirectory() {
@@ -46,24 +66,38 @@ std::string simDataDirectory() {
 SimFileStore::SimFileStore(std::string path, std::size_t size,
                            const std::function<void(std::vector<std::uint8_t>&)>& fresh)
     : path_(std::move(path)), bytes_(size) {
+  const std::filesystem::path file(path_);
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-  struct stat st;
-  if (::stat(path_.c_str(), &st) == 0 && std::size_t(st.st_size) != size) {
-    std::string aside = path_ + ".bad";
-    std::cerr << "simcam: " << path_ << " has " << st.st_size << " bytes instead of " << size << "; moved to " << aside
-              << " and started afresh" << std::endl;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  // Other processes simulate the same cameras: whoever comes first creates
+  // the file, the others wait for it and load it. A file appears only whole
+  // (written under another name, then renamed), so a file of the wrong size
+  // is one that was damaged, never one being written.
+  DirectoryLock lock(file.parent_path().string());
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size && readExactly(fd_, bytes_.data(), size))
+    return;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+    const std::string aside = path_ + ".bad";
+    std::cerr << "simcam: " << path_ << " has " << st.st_size << " bytes instead of " << size
+              << " or cannot be read; moved to " << aside << " and started afresh" << std::endl;
     std::filesystem::rename(path_, aside, ec);
   }
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    std::cerr << "simcam: cannot open " << path_ << ": " << std::strerror(errno) << "; keeping it in memory" << std::endl;
-    fresh(bytes_);
+  fresh(bytes_);
+  const std::string temporary = path_ + ".new." + std::to_string(::getpid());
+  int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0 && writeExactly(fd, bytes_.data(), size, 0) && ::fsync(fd) == 0 &&
+      ::rename(temporary.c_str(), path_.c_str()) == 0) {
+    fd_ = fd;
     return;
   }
-  if (::fstat(fd_, &st) == 0 && std::size_t(st.st_size) == size && readExactly(fd_, bytes_.data(), size)) return;
-  fresh(bytes_);
-  persist(0, size);
+  std::cerr << "simcam: cannot create " << path_ << ": " << std::strerror(errno) << "; keeping it in memory"
+            << std::endl;
+  if (fd >= 0) ::close(fd);
+  ::unlink(temporary.c_str());
 }
 
 SimFileStore::~SimFileStore() {

@@ -12,9 +12,11 @@
 class SimFileStore {
  public:
   // Loads `path` when it holds exactly `size` bytes. Otherwise starts from
-  // `fresh` and writes the file; a file of another size is first moved
-  // aside to `path`.bad. Without a usable file the memory lives in RAM only
-  // (a line on the error stream says so).
+  // `fresh` and creates the file whole (a temporary name, then a rename); a
+  // file of another size is first moved aside to `path`.bad. The folder is
+  // locked (flock) meanwhile, so processes starting together load one file
+  // and never take one being created for a damaged one. Without a usable
+  // file the memory lives in RAM only (a line on the error stream says so).
   SimFileStore(std::string path, std::size_t size, const std::function<void(std::vector<std::uint8_t>&)>& fresh);
   ~SimFileStore();
   SimFileStore(const SimFileStore&) = delete;
