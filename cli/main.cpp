@@ -65,6 +65,7 @@ void printUsage(std::ostream& out) {
   printEntry(out, "0", "success");
   printEntry(out, "1", "the work could not be done (no camera, no answer)");
   printEntry(out, "2", "a malformed command line or input");
+  printEntry(out, "3", "record: the take was recorded but lacks frames (dropped or missing not 0)");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct Recorded {
 Recorded record(const std::string& name) {
   Recorded r;
   CliResult rec = cli({"record", "vexa5u3mt9v022:SIM0001", "--seconds", "1", "--take", name});
-  EXPECT_EQ(rec.status, 0) << rec.err;
+  EXPECT_EQ(rec.status, recordStatusFor(rec.out)) << rec.err;
   std::smatch m;
   EXPECT_TRUE(std::regex_search(rec.out, m, std::regex(R"(take=([0-9a-f]{32}) .*frames=(\d+))"))) << rec.out;
   if (m.size() == 3) {
