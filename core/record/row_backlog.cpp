@@ -10,10 +10,11 @@ namespace {
 const char kInsertSql[] =
     "insert into data (track_uid, frame_index, data, aux_index, aux_offset) values (?,?,?,?,?);";
 
-// Backlogs with waiting rows.
+// Backlogs with waiting rows; deliberately never destroyed, so that no track
+// file is closed from a static destructor at exit.
 std::vector<std::shared_ptr<RowBacklog>>& retrying() {
-  static std::vector<std::shared_ptr<RowBacklog>> list;
-  return list;
+  static auto* list = new std::vector<std::shared_ptr<RowBacklog>>;
+  return *list;
 }
 
 const TickHookRegistration retry(TickStage::FileDelivery, [] { RowBacklog::retryAll(); });
