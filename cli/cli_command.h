@@ -13,6 +13,7 @@
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // the work could not be done (no camera, no answer)
 constexpr int kExitUsage = 2;    // the command line or its input is malformed
+constexpr int kExitIncomplete = 3;  // a take was recorded, but lacks frames
 
 struct CliCommand {
   std::string name;

@@ -10,9 +10,14 @@
 // dealt with (frames that give no file, such as YUV420 ones, count too),
 // files written whole, frames whose pixels are not on disk (named by frame
 // ranges on standard error; no file is made for them), and the absolute
-// output directory (last, so a path with spaces still reads). Exits 1 when a
-// frame was missing or a file could not be written; an output directory that
-// cannot be written, or the first file that cannot, stops the run at once.
+// output directory (last, so a path with spaces still reads; escaped,
+// line_text.h). Exits 1 when a frame was missing or a file could not be
+// written; an output directory that cannot be written, or the first file
+// that cannot, stops the run at once. The first SIGINT or SIGTERM stops it
+// too, cleanly: encodings under way are dropped, the files already handed
+// on are finished, no temporary file stays, the summary follows and the
+// status is 1; a second signal ends the process (a later run removes the
+// temporaries it left, export_temporary.h).
 
 #include <unistd.h>
 
@@ -23,6 +28,8 @@
 #include <memory>
 
 #include "cli/cli_command.h"
+#include "cli/line_text.h"
+#include "cli/stop_signals.h"
 #include "cli/take_listing.h"
 #include "core/async/tick_loop.h"
 #include "core/export/color_export.h"
@@ -96,6 +103,7 @@ int runExport(const std::vector<std::string>& args) {
   auto driver = std::make_unique<RecordExportDriver>(found->tracks, format, target, params);
   if (!driver->error().value().empty()) return failure("export", driver->error().value());
 
+  const StopSignals signals;
   const bool bar = ::isatty(STDERR_FILENO);
   std::int64_t shown = -1;
   runTicksUntil(
@@ -104,10 +112,12 @@ int runExport(const std::vector<std::string>& args) {
           shown = driver->progress().value();
           drawBar(shown, driver->total().value());
         }
-        return driver->finished().value();
+        return driver->finished().value() || signals.requested();
       },
       std::numeric_limits<int>::max(), TickPace::OnResults);
   if (bar) std::fputc('\n', stderr);
+  // A signal after the last frame stops nothing.
+  const bool interrupted = signals.requested() && !driver->finished().value();
   const std::int64_t frames = driver->progress().isReady() ? driver->progress().value() : 0;
   const std::int64_t missing = driver->missing().isReady() ? driver->missing().value() : 0;
   for (const MissingFrames& m : driver->missingFrames()) {
@@ -121,9 +131,10 @@ int runExport(const std::vector<std::string>& args) {
   // The last writes complete before the figures are read.
   runTicksUntil([&] { return target->pendingWrites() == 0; }, std::numeric_limits<int>::max(), TickPace::OnResults);
   std::cout << "frames=" << frames << " files=" << target->filesWritten() << " missing=" << missing
-            << " dir=" << target->baseDir() << "\n";
+            << " dir=" << escapedForLine(target->baseDir()) << std::endl;
   const std::int64_t failures = target->failures();
   target.reset();
+  if (interrupted) return failure("export", std::string("stopped by ") + signalName(signals.received()));
   if (!error.empty()) return failure("export", "stopped: " + error);
   if (failures > 0) return failure("export", std::to_string(failures) + " files could not be written");
   if (missing > 0) return failure("export", std::to_string(missing) + " frames have no pixels on disk; no file made for them");
@@ -135,7 +146,7 @@ const CliCommandRegistration registration(
      "exports a recorded take (its UID or name) below DIR (default: the exports directory): PNG or JPG "
      "image files per frame, or an MP4 (H.264) or MKV (lossless FFV1) video per track; --color as the "
      "display shows colour cameras (with the stored colour settings; MP4 always), --crf N the H.264 quality "
-     "(0 to 51, lower is better, default 16)",
+     "(0 to 51, lower is better, default 16); SIGINT or SIGTERM stops it cleanly (status 1)",
      runExport});
 
 }  // namespace

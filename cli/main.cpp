@@ -63,8 +63,10 @@ void printUsage(std::ostream& out) {
   printEntry(out, "ARDIX_SIMCAM_SCENE", "a picture the simulated cameras look at");
   out << "\nExit status:\n";
   printEntry(out, "0", "success");
-  printEntry(out, "1", "the work could not be done (no camera, no answer)");
+  printEntry(out, "1", "the work could not be done (no camera, no answer), or was stopped by SIGINT or SIGTERM "
+                       "(export)");
   printEntry(out, "2", "a malformed command line or input");
+  printEntry(out, "3", "record: the take was recorded but lacks frames (dropped or missing not 0)");
 }
 
 }  // namespace

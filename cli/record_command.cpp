@@ -6,11 +6,14 @@
 // so the camera's set-up does not shorten the take. dropped counts frames the
 // recorder had to drop (the disk fell behind), missing the captures that
 // never reached it (gaps in the capture index) or could not be stored: a
-// take with both 0 holds every capture of its time span. Like the program it
-// stops early below 1 GB of free space. --no-blending records the pictures
-// edge to edge. The first SIGINT or SIGTERM ends the take early the same
-// clean way (pending writes finish, the summary follows); a second one ends
-// the process.
+// take with both 0 holds every capture of its time span, and only such a take
+// exits 0; one that lacks frames exits 3 (kExitIncomplete), so that a script
+// tells it from a failure. The name in the summary is escaped
+// (line_text.h). Like the program it stops early below 1 GB of free space.
+// --no-blending records the pictures edge to edge. The first SIGINT or
+// SIGTERM ends the take early the same clean way (pending writes finish, the
+// summary follows); a second one ends the process. While another program
+// holds a lock on the take's database, frames wait for it (row_backlog.h).
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <optional>
 
 #include "cli/cli_command.h"
+#include "cli/line_text.h"
 #include "cli/open_device.h"
 #include "cli/stop_signals.h"
 #include "core/async/tick_loop.h"
@@ -121,16 +125,22 @@ int runRecord(const std::vector<std::string>& args) {
   if (signals.requested())
     std::cerr << "lumaro-cli record: stopped by " << signalName(signals.received()) << std::endl;
 
-  std::cout << "take=" << take.toString() << " name=" << name << " frames=" << stored.size()
+  std::cout << "take=" << take.toString() << " name=" << escapedForLine(name) << " frames=" << stored.size()
             << " dropped=" << stats.drops << " missing=" << stats.missing << " bytes=" << stats.bytes << std::endl;
   if (!closed) return failure("record", "pixel writes did not finish");
   if (stored.empty()) return failure("record", "no frames arrived");
+  if (stats.drops != 0 || stats.missing != 0) {
+    std::cerr << "lumaro-cli record: incomplete take: " << stats.drops << " frames dropped, " << stats.missing
+              << " captures missing" << std::endl;
+    return kExitIncomplete;
+  }
   return kExitOk;
 }
 
 const CliCommandRegistration registration({"record", "PATH [--seconds S] [--take NAME] [--no-blending]",
                                            "records the camera's stitched stream into a take for S seconds "
-                                           "(default 10); --no-blending: pictures edge to edge",
+                                           "(default 10); --no-blending: pictures edge to edge; exits 3 when "
+                                           "the take lacks frames (dropped or missing not 0)",
                                            runRecord});
 
 }  // namespace

@@ -154,7 +154,10 @@ RunFigures runOnce(const std::string& program, const Configuration& c, double se
 
   int status = 0;
   rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  // A take that lacks a few captures (status 3) still measures the path.
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3))
+    return r;
   r.summary = lastLine(out);
   std::smatch m;
   if (!std::regex_search(r.summary, m, std::regex(R"((^| )frames=(\d+))"))) return r;

@@ -51,6 +51,12 @@ ColorExport::~ColorExport() {
     if (job.work > 0) pool_->cancel(job.work);
 }
 
+std::int64_t ColorExport::bytesHeld() const {
+  std::int64_t held = inner_->bytesHeld();
+  for (const Job& job : jobs_) held += job.work != 0 ? 4 * exportPixelBytes(job.image) : exportPixelBytes(job.image);
+  return held;
+}
+
 int ColorExport::submitToCpu(const Image& mosaic, std::int32_t index) {
   if (!pool_) pool_ = ExportWorkerPool::acquire();
   const ColorParams params = params_;

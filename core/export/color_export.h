@@ -47,6 +47,12 @@ class ColorExport : public RecordExportBase {
   void exportFrame(const RecordTrackInfo& track, const std::string& source, const UID& stream_uid,
                    std::int64_t timestamp, std::int32_t index, const Image& image) override;
   bool idle() const override { return jobs_.empty() && !finishPending_ && inner_->idle(); }
+  // A mosaic being coloured counts with its colour picture (three bytes a
+  // pixel); a coloured one, as what it is; then what the inner exporter holds.
+  std::int64_t bytesHeld() const override;
+  std::int64_t frameCost(std::int64_t pixelBytes) const override {
+    return pixelBytes + inner_->frameCost(3 * pixelBytes);
+  }
   void finish() override;
 
   // Hands the finished head of the queue on while the inner exporter takes

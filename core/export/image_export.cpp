@@ -47,8 +47,18 @@ void ImageExport::exportFrame(const RecordTrackInfo& track, const std::string& s
   job.stream_uid = stream_uid;
   job.timestamp = timestamp;
   job.index = index;
+  job.pixelBytes = exportPixelBytes(image);
   jobs_.push_back(std::move(job));
   ++queued_;
+}
+
+std::int64_t ImageExport::bytesHeld() const {
+  std::int64_t held = 0;
+  for (const Job& job : jobs_) {
+    if (!job.encoded.isReady()) held += frameCost(job.pixelBytes);
+    else if (const auto& file = job.encoded.value()) held += file->size();
+  }
+  return held;
 }
 
 int ImageExport::encodedWaiting() const {

@@ -35,6 +35,11 @@ class ImageExport : public RecordExportBase {
   void exportFrame(const RecordTrackInfo& track, const std::string& source, const UID& stream_uid,
                    std::int64_t timestamp, std::int32_t index, const Image& image) override;
   bool idle() const override { return jobs_.empty(); }
+  // A frame waiting or being encoded counts its pixels three times over
+  // (the picture, a colour picture's blue-green-red copy, the file being
+  // made, reserved at the picture's size); an encoded one, its file.
+  std::int64_t bytesHeld() const override;
+  std::int64_t frameCost(std::int64_t pixelBytes) const override { return 3 * pixelBytes; }
 
   const std::string& extension() const { return extension_; }
   // Frames encoded and waiting behind an earlier one still encoding.
@@ -53,6 +58,7 @@ class ImageExport : public RecordExportBase {
     UID stream_uid;
     std::int64_t timestamp = 0;
     std::int32_t index = 0;
+    std::int64_t pixelBytes = 0;
   };
 
   std::string format_;

@@ -11,6 +11,13 @@
 #include "core/image/image.h"
 #include "core/record/record_track_info.h"
 
+// The bytes of an image's pixels, from its size and format alone (never
+// fetching pixels that live elsewhere); YUV420 counts its luma plane twice.
+inline std::int64_t exportPixelBytes(const Image& image) {
+  const int perPixel = image.format() == YUV420 ? 2 : image.bytesPerPixel();
+  return std::int64_t(image.width()) * image.height() * (perPixel > 0 ? perPixel : 1);
+}
+
 class RecordExportBase {
  public:
   virtual ~RecordExportBase() = default;
@@ -22,6 +29,13 @@ class RecordExportBase {
                            std::int64_t timestamp, std::int32_t index, const Image& image) = 0;
   // No frame of this exporter is waiting to be written.
   virtual bool idle() const = 0;
+  // Pixel and file bytes this exporter holds now: frames waiting, frames
+  // being worked on (with what the work makes), results not yet handed on.
+  // The source stops reading while the run holds too many (memory bounded
+  // in bytes, whatever the frame size).
+  virtual std::int64_t bytesHeld() const { return 0; }
+  // The most one frame of `pixelBytes` may come to hold in this exporter.
+  virtual std::int64_t frameCost(std::int64_t pixelBytes) const { return pixelBytes; }
   // The track has no more frames. An exporter that writes one file for the
   // whole track completes it now, and is not idle until it is complete.
   virtual void finish() {}

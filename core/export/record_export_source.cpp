@@ -106,6 +106,7 @@ void RecordExportSource::handOnReady() {
     InFlight head = std::move(inFlight_.front());
     inFlight_.pop_front();
     bytesInFlight_ -= head.bytes;
+    costInFlight_ -= head.cost;
     const auto& frame = *static_cast<ImageFrame*>(head.frame->value());
     // Pixels that did not all come from disk are never encoded.
     if (frame.image.empty()) countMissing(&frame);
@@ -129,9 +130,33 @@ bool RecordExportSource::advance() {
   return allExportersIdle();
 }
 
+std::int64_t RecordExportSource::bytesHeld() const {
+  std::int64_t held = costInFlight_ + target_->bytesPending();
+  for (const auto& e : exporters_) held += e.second->bytesHeld();
+  return held;
+}
+
+std::int64_t RecordExportSource::frameCost(std::int64_t bytes) const {
+  // Before the first frame no exporter exists to tell: the most any of
+  // them asks (colour, then a picture encoded).
+  if (exporters_.empty()) return 10 * bytes;
+  std::int64_t cost = bytes;
+  for (const auto& e : exporters_) cost = std::max(cost, e.second->frameCost(bytes));
+  return cost;
+}
+
+bool RecordExportSource::roomForRead() {
+  const std::int64_t held = bytesHeld();
+  peakBytesHeld_ = std::max(peakBytesHeld_, held);
+  // One frame may always go alone, however large: no read in flight and no
+  // frame waiting in an exporter (a video exporter holds its last picture
+  // until the file is done). The next frame is foreseen as large as the last.
+  return (costInFlight_ == 0 && allExportersIdle()) || held + frameCost(lastReadBytes_) <= target_->memoryBudget();
+}
+
 void RecordExportSource::startReads() {
   while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight &&
-         (inFlight_.empty() || bytesInFlight_ < kMaxBytesInFlight) && nextIndex_ < indices_.size()) {
+         (inFlight_.empty() || bytesInFlight_ < kMaxBytesInFlight) && nextIndex_ < indices_.size() && roomForRead()) {
     const std::int64_t index = indices_[nextIndex_++];
     FutureHandle read;
     try {
@@ -144,10 +169,13 @@ void RecordExportSource::startReads() {
     if (read) {
       Image image = static_cast<ImageFrame*>(read->value())->image;
       const std::int64_t bytes = image.empty() ? 0 : std::int64_t(image.height()) * image.stride(0);
+      const std::int64_t cost = frameCost(bytes);
       bytesInFlight_ += bytes;
+      costInFlight_ += cost;
+      if (bytes > 0) lastReadBytes_ = bytes;
       FutureHandle arrival = FutureHandle::adopt(new ReadArrivalImpl([this] { handOnReady(); }));
       connect(read.get(), arrival.get());
-      inFlight_.push_back({index, std::move(read), std::move(arrival), bytes});
+      inFlight_.push_back({index, std::move(read), std::move(arrival), bytes, cost});
     } else {
       // A record that is no frame: nothing to hand on, and counted.
       countMissing(nullptr);

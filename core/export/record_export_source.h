@@ -67,6 +67,14 @@ class RecordExportSource {
   const std::shared_ptr<RecordExportTarget>& target() const { return target_; }
   int readsInFlight() const { return int(inFlight_.size()); }
   std::int64_t bytesInFlight() const { return bytesInFlight_; }
+  // What the run holds in memory for this track: reads in flight (each at
+  // the most it may come to hold on its way through the exporters), what the
+  // exporters hold, files waiting for the target. No read starts that could
+  // take it past the target's memory budget (one always may when no other
+  // frame is on its way).
+  std::int64_t bytesHeld() const;
+  // The most bytesHeld() was when a read started or was held back.
+  std::int64_t peakBytesHeld() const { return peakBytesHeld_; }
 
  private:
   struct InFlight {
@@ -74,6 +82,7 @@ class RecordExportSource {
     FutureHandle frame;    // a Future_<ImageFrame>
     FutureHandle arrival;  // hands the frames on when this read lands
     std::int64_t bytes = 0;  // of its pixel buffer
+    std::int64_t cost = 0;   // the most it may come to hold (frameCost)
   };
 
   // Hands on the frames that are read, in order, while the exporters take
@@ -83,6 +92,10 @@ class RecordExportSource {
   // below kMaxBytesInFlight.
   void startReads();
   bool anyExporterBusy() const;
+  // The most a frame of `bytes` may come to hold in this source's exporters.
+  std::int64_t frameCost(std::int64_t bytes) const;
+  // Whether one more frame fits in the memory budget.
+  bool roomForRead();
   bool allExportersIdle() const;
   void handOn(const ImageFrame& frame);
   void exportImage(const ImageFrame& frame, const Image& image, int region);
@@ -103,6 +116,9 @@ class RecordExportSource {
   bool finished_ = false;  // the exporters were told the track is over
   std::int64_t done_ = 0;
   std::int64_t bytesInFlight_ = 0;
+  std::int64_t costInFlight_ = 0;   // of the reads in flight
+  std::int64_t lastReadBytes_ = 0;  // a frame's size, to foresee the next one's
+  std::int64_t peakBytesHeld_ = 0;
   std::vector<std::int64_t> missingIndices_;
   std::int64_t unreadable_ = 0;
   ValueFuture_<std::int64_t> frameCount_ = makeValueFuture<std::int64_t>();

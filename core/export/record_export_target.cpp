@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <random>
 #include <thread>
 
 #include "core/export/export_paths.h"
+#include "core/export/export_temporary.h"
 #include "core/record/async_file_io.h"
 #include "core/record/file_system.h"
 
@@ -23,21 +23,6 @@ namespace {
 constexpr auto kDrainCheck = std::chrono::milliseconds(10);
 
 std::string errnoText(int error) { return std::strerror(error); }
-
-// A new file beside `path` that no one else uses: "." + name + "." + a
-// random suffix; made like any other file of the user's (umask applies).
-int makeTemporary(const std::string& path, std::string& temporary) {
-  static std::mt19937_64 random{std::random_device{}()};
-  const std::size_t slash = path.rfind('/');
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." + suffix;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 // Writes every byte at `offset`; 0 or the errno of the failure.
 int writeAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
@@ -107,7 +92,7 @@ bool RecordExportTarget::checkOutputDir(std::string& why) {
     return false;
   }
   std::string probe;
-  const int fd = makeTemporary(base_ + "/.lumaro-export-check", probe);
+  const int fd = makeExportTemporary(base_ + "/.lumaro-export-check", probe);
   if (fd < 0) {
     why = errnoText(errno);
     return false;
@@ -119,6 +104,16 @@ bool RecordExportTarget::checkOutputDir(std::string& why) {
   ::unlink(probe.c_str());
   if (error) why = errnoText(error);
   return error == 0;
+}
+
+bool RecordExportTarget::makeDirectory(const std::string& dir, std::string& why) {
+  errno = 0;
+  if (!makeDirectories(dir)) {
+    why = errno ? ": " + errnoText(errno) : std::string();
+    return false;
+  }
+  if (cleaned_.insert(dir).second) removeStaleExportTemporaries(dir);
+  return true;
 }
 
 void RecordExportTarget::fail(const std::string& message) {
@@ -138,9 +133,9 @@ void RecordExportTarget::writeFile(const std::string& relativePath, bool append,
   const std::string path = base_ + "/" + relativePath;
   const std::string dir = path.substr(0, path.rfind('/'));
   if (dir != lastDir_) {
-    errno = 0;
-    if (!makeDirectories(dir)) {
-      fail("failed to write " + path + ": cannot create " + dir + (errno ? ": " + errnoText(errno) : ""));
+    std::string why;
+    if (!makeDirectory(dir, why)) {
+      fail("failed to write " + path + ": cannot create " + dir + why);
       return;
     }
     lastDir_ = dir;
@@ -198,7 +193,7 @@ std::shared_ptr<RecordExportFile> RecordExportTarget::openFile(const std::string
   }
   auto file = std::make_shared<RecordExportFile>();
   file->path = path;
-  file->fd = makeTemporary(path, file->temporary);
+  file->fd = makeExportTemporary(path, file->temporary);
   if (file->fd < 0) {
     fail("failed to write " + path + ": " + errnoText(errno));
     return nullptr;
@@ -262,6 +257,14 @@ void RecordExportTarget::prune() {
 int RecordExportTarget::pendingWrites() {
   prune();
   return int(pending_.size());
+}
+
+std::int64_t RecordExportTarget::bytesPending() {
+  prune();
+  std::int64_t bytes = 0;
+  for (const Future_<bool>& w : pending_)
+    if (const RecordExportBuffer* b = static_cast<const RecordExportWriteImpl*>(w.get())->buffer()) bytes += b->size();
+  return bytes;
 }
 
 bool RecordExportTarget::full() { return pendingWrites() >= kMaxPendingWrites; }

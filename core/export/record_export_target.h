@@ -7,12 +7,15 @@
 // Every file is written under a temporary name in its own directory and
 // renamed into place once all its bytes are out, so an output file is
 // either complete or absent: a cancelled run, a failed write or a full disk
-// never leaves half an image behind. The first write that fails stops the
+// never leaves half an image behind. The temporaries a killed run left in a
+// directory this target writes are removed when it first writes there
+// (export_temporary.h). The first write that fails stops the
 // target (later writes are refused) and names its reason.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,10 @@ struct RecordExportFile {
 class RecordExportTarget {
  public:
   static constexpr int kMaxPendingWrites = 20;
+  // The bytes a run may hold in memory: frames read, frames waiting for
+  // encoders and being encoded, files waiting to be written. A frame larger
+  // than this still goes through, alone.
+  static constexpr std::int64_t kDefaultMemoryBudget = std::int64_t(1) << 30;
 
   explicit RecordExportTarget(std::string baseDir);
   // Waits, delivering file completions meanwhile, until every write has
@@ -70,6 +77,10 @@ class RecordExportTarget {
   // ".." part) is refused with a line on the error stream. After a failure
   // nothing more is written.
   void writeFile(const std::string& relativePath, bool append, std::shared_ptr<const RecordExportBuffer> buffer);
+  // Makes `dir` and its parents (false, with ": " + the errno text when
+  // known, if it cannot be) and, the first time, removes the temporaries a
+  // killed run left in it. For exporters that write their files themselves.
+  bool makeDirectory(const std::string& dir, std::string& why);
   // 20 or more writes pending.
   bool full();
   // The run is complete: files appended to go into place once their writes
@@ -78,6 +89,11 @@ class RecordExportTarget {
 
   const std::string& baseDir() const { return base_; }
   int pendingWrites();
+  // Bytes of the files handed in and not yet written.
+  std::int64_t bytesPending();
+  // The run's memory budget (kDefaultMemoryBudget unless set).
+  std::int64_t memoryBudget() const { return budget_; }
+  void setMemoryBudget(std::int64_t bytes) { budget_ = bytes; }
   // Files put into place with all their bytes.
   std::int64_t filesWritten() const { return written_; }
   // Refused paths, files that could not be made and failed writes; the first
@@ -104,6 +120,7 @@ class RecordExportTarget {
 
   std::string base_;
   std::string lastDir_;  // the directory made last, not made again for every file
+  std::set<std::string> cleaned_;  // directories cleared of stale temporaries
   // Files not yet in place, by final path; a file goes (and is closed) when
   // it is sealed, so long runs hold few descriptors.
   std::map<std::string, std::shared_ptr<RecordExportFile>> files_;
@@ -113,4 +130,5 @@ class RecordExportTarget {
   ValueFuture_<std::int64_t> completed_ = makeValueFuture<std::int64_t>(0);
   std::string firstFailure_;
   bool finished_ = false;
+  std::int64_t budget_ = kDefaultMemoryBudget;
 };

@@ -34,9 +34,9 @@ class GenericRecordOps : public RecordOps {
     try {
       AuxPolicy::write(store_, buffer_, index, frame);
     } catch (const std::exception&) {
-      // The store refused the row (a full disk, a lock another program
-      // holds; SQLite's reason is on the error stream already): the frame is
-      // lost, and never silently.
+      // The store refused the frame (no pixels to record, a file that is not
+      // open; the reason is on the error stream already): the frame is lost,
+      // and never silently.
       store_.countDrop();
     }
     store_.publishFigures(AuxPolicy::kPendingLimit);

@@ -33,7 +33,8 @@ const char kWriteAheadLogSql[] = "PRAGMA journal_mode=WAL;";
 const char kWriteAheadMode[] = "wal";
 
 // A reader waits this long for a lock another program holds (an index being
-// built); the recorder's setting up waits as long; recording never waits.
+// built); the recorder's setting up waits as long; recording never blocks
+// on one (its rows wait in a backlog).
 constexpr int kLockWaitMs = 2000;
 
 bool unsetUID(const UID& u) {

@@ -62,10 +62,11 @@ class TrackFile {
   // header), readers never do (numbers read from a file are outside input).
   AuxFileRecord& auxFile(int number, bool create);
 
-  // The recorder's file from now on: statements never wait for a lock (a
-  // frame that cannot be stored at once is dropped and counted, the main
-  // thread never stalls), and the last release builds the data index and
-  // returns the file to the rollback journal (track_database_finish.h).
+  // The recorder's file from now on: statements never wait for a lock (the
+  // main thread never stalls; a row that meets another program's lock waits
+  // in a backlog instead, row_backlog.h), and the last release builds the
+  // data index and returns the file to the rollback journal
+  // (track_database_finish.h).
   void beginRecording();
 
   // Opens the database at info().fn: false (with "Failed opening ..." on the

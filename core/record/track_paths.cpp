@@ -45,7 +45,11 @@ std::string trackBaseName(const RecordTrackInfo& info) {
     while (!head.empty() && head.back() == ' ') head.pop_back();
   }
   if (tail.size() > limit) tail.resize(limit);
-  return head + tail + uid;
+  // A file name that starts with "-" reads as an option to the tools a user
+  // points at it (rm, cp, sqlite3). The UID's hex digits always remain.
+  std::string base = head + tail + uid;
+  base.erase(0, base.find_first_not_of('-'));
+  return base;
 }
 
 std::string trackPath(const RecordTrackInfo& info) {

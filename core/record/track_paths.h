@@ -14,7 +14,8 @@ constexpr std::size_t kMaxTrackBaseNameBytes = 255 - 16;
 // letters, digits and "-" stay, a run of whitespace becomes one space, every
 // other character goes (so no name can leave the directory). Shortened to
 // kMaxTrackBaseNameBytes at the end of the take name's part (then of the
-// track name's); the description inside the file keeps the whole names.
+// track name's); leading "-" dropped, so the name never reads as an option.
+// The description inside the file keeps the whole names.
 std::string trackBaseName(const RecordTrackInfo& info);
 // <recordings directory>/<base>.rec; creates the directory if missing.
 std::string trackPath(const RecordTrackInfo& info);

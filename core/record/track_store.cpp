@@ -8,11 +8,10 @@
 #include "core/record/async_file_io.h"
 #include "core/record/aux_file.h"
 #include "core/record/record_stats.h"
+#include "core/record/row_backlog.h"
 
 namespace {
 
-const char kInsertSql[] =
-    "insert into data (track_uid, frame_index, data, aux_index, aux_offset) values (?,?,?,?,?);";
 const char kMaxAtOrBeforeSql[] = "select max(frame_index) from data where track_uid=? and frame_index<=? limit 1;";
 const char kRowFullSql[] =
     "select track_uid,frame_index,data,aux_index,aux_offset from data where track_uid=? and frame_index=? limit 1;";
@@ -28,15 +27,13 @@ std::uint64_t roundUpToBlock(std::uint64_t n) {
 // A single aggregate value; NULL (no frame) reads as 0.
 std::int64_t singleValue(Statement& s) { return s.next() ? s.int64At(0) : 0; }
 
-void insertRow(TrackFile& file, const UID& track, std::int64_t index, const std::vector<std::uint8_t>& blob,
-               AuxLocation aux) {
-  file.statement(kInsertSql)
-      .bindBlob(track.bytes().data(), 16)
-      .bind(index)
-      .bindBlob(blob.data(), blob.size())
-      .bind(aux.number)
-      .bind(aux.offset)
-      .execute();
+RowBacklog::Row makeRow(std::int64_t index, std::vector<std::uint8_t> blob, AuxLocation aux) {
+  RowBacklog::Row row;
+  row.index = index;
+  row.blob = std::move(blob);
+  row.auxNumber = aux.number;
+  row.auxOffset = aux.offset;
+  return row;
 }
 
 }  // namespace
@@ -77,7 +74,10 @@ TrackFile& TrackStore::bound() const {
 void TrackStore::bindUid(Statement& s) { s.bindBlob(info_.track_uid.bytes().data(), 16); }
 
 void TrackStore::insert(std::int64_t index, const SerializeBuffer& blob, AuxLocation aux) {
-  insertRow(bound(), info_.track_uid, index, blob.bytes(), aux);
+  bound();
+  std::shared_ptr<Shared> shared = shared_;
+  const RecordTrackInfo info = info_;
+  shared_->rows->add(file_, makeRow(index, blob.bytes(), aux), [shared, info] { publish(*shared, info); });
 }
 
 void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blob, const std::uint8_t* pixels,
@@ -92,15 +92,12 @@ void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blo
       [shared, holder, keep, index, at, size, row = blob.bytes()](int id, bool ok, int transferred) {
         auto& w = shared->writes;
         w.erase(std::remove(w.begin(), w.end(), id), w.end());
-        bool stored = ok && transferred >= size;
-        if (!stored) std::cerr << "disk write failed: frame " << index << " of " << holder->info().fn << std::endl;
-        try {
-          if (stored && holder->connected()) insertRow(*holder, holder->info().track_uid, index, row, at);
-          else stored = false;
-        } catch (const sqlite_error&) {
-          stored = false;  // on the error stream already
+        if (ok && transferred >= size) {
+          shared->rows->add(holder, makeRow(index, row, at), [shared, holder] { publish(*shared, holder->info()); });
+        } else {
+          std::cerr << "disk write failed: frame " << index << " of " << holder->info().fn << std::endl;
+          ++shared->drops;
         }
-        if (!stored) ++shared->drops;
         publish(*shared, holder->info());
       });
   aux.end = std::max(aux.end, std::uint64_t(at.offset) + roundUpToBlock(std::uint64_t(size)));
@@ -108,13 +105,13 @@ void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blo
 }
 
 void TrackStore::publish(const Shared& shared, const RecordTrackInfo& info) {
-  publishTrackStatistics(info.take_uid, info.track_uid, shared.meter.total(), std::int32_t(shared.writes.size()),
-                         shared.drops);
+  publishTrackStatistics(info.take_uid, info.track_uid, shared.meter.total(),
+                         std::int32_t(shared.writes.size()) + shared.rows->waiting(), shared.lost());
 }
 
 void TrackStore::publishFigures(std::int32_t limit) {
   publish(*shared_, info_);
-  shared_->meter.report(pendingWrites(), limit, shared_->drops);
+  shared_->meter.report(pendingWrites(), limit, shared_->lost());
 }
 
 bool TrackStore::pixelsOnDisk(AuxLocation aux, std::int64_t size) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/record/row_backlog.h"
 #include "core/record/serialize_buffer.h"
 #include "core/record/track_file.h"
 #include "core/record/write_meter.h"
@@ -50,13 +51,14 @@ class TrackStore {
   std::int32_t pendingWrites() const { return std::int32_t(shared_->writes.size()); }
   bool full() const { return pendingWrites() >= kPendingLimit; }
   void countDrop() { ++shared_->drops; }
-  // Rows of frames without aux part.
+  // Rows of frames without aux part (they wait for a lock likewise).
   void insert(std::int64_t index, const SerializeBuffer& blob, AuxLocation aux);
   // Queues the pixels at the end of aux file 0; `keep` owns them until the
   // transfer is done. The frame's row goes in once its pixels are wholly on
   // disk, so a reader (in this process or another) never finds a frame
-  // whose pixels are not there yet; a frame whose pixels or row cannot be
-  // written counts as dropped.
+  // whose pixels are not there yet; while another program holds a lock on
+  // the database the row waits for it (row_backlog.h). A frame whose pixels
+  // or row cannot be written counts as dropped.
   void insertWithPixels(std::int64_t index, const SerializeBuffer& blob, const std::uint8_t* pixels,
                         std::int32_t size, std::shared_ptr<const void> keep);
   // Statistics and the once-per-second line; `limit` is shown as the
@@ -88,6 +90,9 @@ class TrackStore {
     std::vector<std::pair<FileHandle, int>> reads;
     WriteMeter meter;
     std::int32_t drops = 0;
+    std::shared_ptr<RowBacklog> rows = std::make_shared<RowBacklog>();
+    // Frames lost: dropped, failed pixel writes, rows given up.
+    std::int32_t lost() const { return drops + rows->lost(); }
   };
 
   void bindUid(Statement& s);

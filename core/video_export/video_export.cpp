@@ -60,9 +60,10 @@ void VideoExport::start(const RecordTrackInfo& track) {
   }
   path_ = target_->baseDir() + "/" + relative;
   const std::string dir = path_.substr(0, path_.rfind('/'));
-  if (!makeDirectories(dir)) {
+  std::string why;
+  if (!target_->makeDirectory(dir, why)) {
     failed_ = true;
-    target_->reportFailure("failed to write " + path_ + ": cannot create " + dir);
+    target_->reportFailure("failed to write " + path_ + ": cannot create " + dir + why);
     return;
   }
   encoder_ = std::thread([this, path = path_] { encoderLoop(path); });
@@ -77,10 +78,12 @@ void VideoExport::exportFrame(const RecordTrackInfo& track, const std::string&, 
   if (failed_) return;  // the run has heard why; the frame counts as dealt with
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    pictures_.push_back({image, microsAfter(timestamp, firstTimestamp_)});
+    pictures_.push_back({image, microsAfter(timestamp, firstTimestamp_), exportPixelBytes(image)});
   }
   wake_.notify_one();
   ++queued_;
+  lastBytes_ = exportPixelBytes(image);
+  queuedBytes_ += lastBytes_;
 }
 
 void VideoExport::finish() {
@@ -104,6 +107,8 @@ void VideoExport::collect() {
     std::lock_guard<std::mutex> lock(mutex_);
     encoded = encoded_;
     encoded_ = 0;
+    queuedBytes_ -= encodedBytes_;
+    encodedBytes_ = 0;
     error.swap(error_);
     done = done_;
   }
@@ -143,6 +148,7 @@ void VideoExport::encoderLoop(std::string path) {
       picture.image = Image();
       lock.lock();
       ++encoded_;
+      encodedBytes_ += picture.bytes;
       if (!error.empty()) error_ = error;
       continue;
     }

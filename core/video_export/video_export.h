@@ -10,7 +10,7 @@
 //
 // The main thread hands frames in and collects progress every core step;
 // the encoder thread owns the VideoFileWriter. mutex_ guards the frame
-// queue, the finish and cancel requests, the encoded count, the error text
+// queue, the finish and cancel requests, the encoded count and bytes, the error text
 // and the done flag: everything the two threads share.
 
 #include <condition_variable>
@@ -44,6 +44,10 @@ class VideoExport : public RecordExportBase {
                    std::int64_t timestamp, std::int32_t index, const Image& image) override;
   // No frame waiting, and after finish(): the file is complete (or failed).
   bool idle() const override { return queued_ == 0 && (!finishAsked_ || closed_); }
+  // The pictures queued, and while the file is open one held back by the
+  // writer with its converted copy.
+  std::int64_t bytesHeld() const override { return queuedBytes_ + (started_ && !closed_ ? 2 * lastBytes_ : 0); }
+  std::int64_t frameCost(std::int64_t pixelBytes) const override { return 2 * pixelBytes; }
   void finish() override;
 
   // The file's full path; empty before the first frame.
@@ -56,6 +60,7 @@ class VideoExport : public RecordExportBase {
   struct Picture {
     Image image;
     std::int64_t micros = 0;
+    std::int64_t bytes = 0;
   };
 
   void start(const RecordTrackInfo& track);
@@ -71,6 +76,8 @@ class VideoExport : public RecordExportBase {
   bool finishAsked_ = false;
   bool closed_ = false;       // the encoder thread is done with the file
   int queued_ = 0;            // frames handed to the encoder thread, not yet encoded
+  std::int64_t queuedBytes_ = 0;  // their pixels
+  std::int64_t lastBytes_ = 0;    // of the last picture handed in
   std::int64_t firstTimestamp_ = 0;
   ScopedTimer ticker_;
 
@@ -80,6 +87,7 @@ class VideoExport : public RecordExportBase {
   bool finishing_ = false;
   bool cancelled_ = false;
   int encoded_ = 0;   // taken off the queue by the encoder since the last collect
+  std::int64_t encodedBytes_ = 0;  // their pixels
   std::string error_;
   bool done_ = false;
   std::thread encoder_;

@@ -17,6 +17,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "core/export/export_temporary.h"
+
 namespace {
 
 constexpr AVRational kMicros{1, 1000000};
@@ -123,7 +125,7 @@ struct VideoFileWriter::Sink {
 };
 
 VideoFileWriter::VideoFileWriter(std::string path, const VideoFormat& format, int crf)
-    : path_(std::move(path)), partial_(path_ + ".part"), format_(format), crf_(std::clamp(crf, 0, kVideoCrfMax)) {
+    : path_(std::move(path)), format_(format), crf_(std::clamp(crf, 0, kVideoCrfMax)) {
   // The encoders' own chatter (settings, statistics) stays off the error
   // stream; their errors still reach it.
   static std::once_flag quiet;
@@ -133,7 +135,7 @@ VideoFileWriter::VideoFileWriter(std::string path, const VideoFormat& format, in
 VideoFileWriter::~VideoFileWriter() {
   const bool opened = sink_ != nullptr;
   close();
-  if (opened && !finished_) ::unlink(partial_.c_str());
+  if (opened && !finished_ && !partial_.empty()) ::unlink(partial_.c_str());
 }
 
 void VideoFileWriter::fail(const std::string& what, int averror) {
@@ -191,9 +193,14 @@ void VideoFileWriter::open(const Image& first) {
   if (e < 0) fail("cannot describe the video stream", e);
 
   sink_ = std::make_unique<Sink>();
-  // Never through a link planted in the output directory.
-  sink_->fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (sink_->fd < 0) throw VideoWriteError("failed to write " + partial_ + ": " + std::strerror(errno));
+  // A new file of its own, never through a link planted in the output
+  // directory, locked while this process writes it.
+  sink_->fd = makeExportTemporary(path_, partial_);
+  if (sink_->fd < 0) {
+    const int error = errno;
+    partial_.clear();
+    throw VideoWriteError("failed to write " + path_ + ": " + std::strerror(error));
+  }
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
   if (buffer) sink_->io = avio_alloc_context(buffer, kIoBufferBytes, 1, sink_.get(), nullptr, &Sink::write, &Sink::seek);
   if (!sink_->io) {

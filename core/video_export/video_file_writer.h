@@ -2,7 +2,8 @@
 // One video file, encoded and written as its pictures come: libavcodec
 // encodes, libavformat muxes, libswscale brings each picture to the encoder's
 // pixel format. The muxer writes through a descriptor of our own (opened
-// without following links), under a temporary name beside the final one; the
+// without following links), under a temporary name beside the final one
+// (export_temporary.h); the
 // file gets its final name only when it is complete, so that name never
 // holds a partial video.
 //

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "tests/support/temp_home.h"
@@ -91,3 +92,9 @@ CliResult CliProcess::wait(int* signal) {
 }
 
 std::string CliProcess::errSoFar() const { return readText(err_); }
+
+int recordStatusFor(const std::string& summary) {
+  std::smatch m;
+  if (!std::regex_search(summary, m, std::regex(R"( dropped=(\d+) missing=(\d+) )"))) return -1;
+  return m[1] == "0" && m[2] == "0" ? 0 : 3;
+}

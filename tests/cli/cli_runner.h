@@ -42,6 +42,12 @@ class CliProcess {
   std::string out_, err_;
 };
 
+// The status `lumaro-cli record` must end with, from its summary line: 0
+// only for a complete take, 3 when frames were dropped or captures are
+// missing (a busy machine makes the simulated camera miss some); -1 without
+// a summary.
+int recordStatusFor(const std::string& summary);
+
 // Single-quoted for the shell.
 std::string shellQuoted(const std::string& s);
 std::string readText(const std::string& path);

@@ -13,6 +13,8 @@
 #include <map>
 #include <regex>
 
+#include <sqlite3.h>
+
 #include "cli/open_device.h"
 #include "core/async/function_future.h"
 #include "core/async/tick_loop.h"
@@ -23,6 +25,7 @@
 #include "core/record/record_impl.h"
 #include "core/record/recordings_dir.h"
 #include "core/record/track_file.h"
+#include "core/record/track_paths.h"
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
 #include "tests/cli/cli_runner.h"
@@ -36,12 +39,20 @@ CliResult cli(const std::vector<std::string>& args) { return runCli(LUMARO_CLI, 
 
 const char kPath[] = "vexa5u3mt9v022:SIM0001";
 
+// The take's track file (a fresh HOME holds one take).
+std::string onlyTrackFile() {
+  std::error_code ec;  // the recorder may not have made the directory yet
+  for (const auto& e : std::filesystem::directory_iterator(recordingsDir(), ec))
+    if (e.path().extension() == ".rec") return e.path().string();
+  return std::string();
+}
+
 // Records `seconds` with lumaro-cli; returns the take's UID text. Every
 // capture between the take's first and last frame is in it or counted as
 // missing.
 std::string recordWithCli(const std::string& name, const std::string& seconds) {
   CliResult r = cli({"record", kPath, "--seconds", seconds, "--take", name});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, recordStatusFor(r.out)) << r.err;
   std::smatch m;
   const std::regex summary("^take=([0-9a-f]{32}) name=" + name +
                            R"( frames=(\d+) dropped=0 missing=(\d+) bytes=(\d+)\n$)");
@@ -223,7 +234,7 @@ TEST(RecordCommands, TheFirstSignalStopsTheTakeCleanlyTheSecondAborts) {
     runTicksFor(1500);
     ::kill(rec.pid(), signal);
     const CliResult r = rec.wait();
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, recordStatusFor(r.out)) << r.err;
     EXPECT_NE(r.err.find(signal == SIGTERM ? "stopped by SIGTERM" : "stopped by SIGINT"), std::string::npos) << r.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.out, m, std::regex(R"(take=([0-9a-f]{32}) name=Signalled frames=(\d+) dropped=0 .*\n)")))
@@ -254,7 +265,7 @@ TEST(RecordCommands, LongTakeNamesRecordAndExport) {
   for (const std::string& name : {std::string(300, 'n'), japanese}) {
     SCOPED_TRACE(name.size());
     const CliResult rec = cli({"record", kPath, "--seconds", "1", "--take", name});
-    ASSERT_EQ(rec.status, 0) << rec.err;
+    ASSERT_EQ(rec.status, recordStatusFor(rec.out)) << rec.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(rec.out, m, std::regex("take=([0-9a-f]{32}) ")));
     const std::string take = m[1];
@@ -277,4 +288,54 @@ TEST(RecordCommands, TheStoredBlendingSettingHolds) {
   const CliResult r = cli({"stream", kPath, "--seconds", "1", "--stitched"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(" width=3760 height=480 "), std::string::npos) << r.out;
+}
+
+// Another program holding the take's database locked for a while during the
+// recording: the frames wait for it, none is dropped, and the take verifies.
+TEST(RecordCommands, ALockHeldByAnotherProgramLosesNoFrame) {
+  CliProcess rec(LUMARO_CLI, {"record", kPath, "--seconds", "4", "--take", "Locked"});
+  std::string rec_file;
+  // Frames are being written: the pixel file has grown past its header.
+  ASSERT_TRUE(runTicksUntil(
+      [&] {
+        rec_file = onlyTrackFile();
+        std::error_code ec;
+        return !rec_file.empty() && std::filesystem::file_size(auxPath(rec_file, 0), ec) > 512 && !ec;
+      },
+      60000));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(rec_file.c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 10000);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  runTicksFor(1500);
+  EXPECT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  const CliResult r = rec.wait();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m, std::regex(R"(take=([0-9a-f]{32}) name=Locked frames=(\d+) dropped=0 .*\n)")))
+      << r.out << r.err;
+  EXPECT_EQ(r.status, recordStatusFor(r.out)) << r.err;
+  EXPECT_NE(r.err.find("frames wait for the lock another program holds on "), std::string::npos) << r.err;
+  const CliResult verify = cli({"verify", m[1]});
+  EXPECT_EQ(verify.status, 0) << verify.err;
+  EXPECT_EQ(verify.out, "frames=" + std::string(m[2]) + " missing=0 ok=yes\n");
+}
+
+// A name with a tab, a newline and a leading "-": the summary and the
+// listing stay one line each (escaped), and no file name starts with "-".
+TEST(RecordCommands, ControlCharactersInNamesStayOnOneLine) {
+  const std::string name = "-rf\tx\ny\\";
+  const CliResult rec = cli({"record", kPath, "--seconds", "1", "--take", name});
+  EXPECT_EQ(rec.status, recordStatusFor(rec.out)) << rec.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(rec.out, m, std::regex(R"(take=([0-9a-f]{32}) name=-rf\\tx\\ny\\\\ frames=\d+ .*\n)")))
+      << rec.out;
+  const CliResult takes = cli({"takes"});
+  EXPECT_EQ(takes.status, 0);
+  EXPECT_TRUE(std::regex_match(takes.out, std::regex(m[1].str() + R"(\t-rf\\tx\\ny\\\\\t\S+\t1\ntakes=1\n)")))
+      << takes.out;
+  EXPECT_EQ(cli({"verify", name}).status, 0);
+  for (const auto& e : std::filesystem::directory_iterator(recordingsDir()))
+    EXPECT_NE(e.path().filename().string().front(), '-') << e.path();
 }

@@ -66,7 +66,11 @@ run() {
   env -u LD_LIBRARY_PATH HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_DOCUMENTS_DIR="$home/Documents" ARDIX_SIMCAM=SIM0001 "$prefix/bin/lumaro-cli" "$@"
 }
-run record vexa5u3mt9v022:SIM0001 --seconds 0.5 --take Installed >/dev/null 2>&1 || fail "lumaro-cli record failed"
+# Status 3: the take was recorded, but a busy machine made the simulated
+# camera miss a few captures.
+status=0
+run record vexa5u3mt9v022:SIM0001 --seconds 0.5 --take Installed >/dev/null 2>&1 || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 3 ] || fail "lumaro-cli record failed (status $status)"
 out=$(run export Installed --format PNG --out "$home/exports" 2>&1) || fail "lumaro-cli export failed: $out"
 pngs=$(find "$home/exports" -name '*.png' -size +1k | wc -l)
 [ "$pngs" -gt 0 ] || fail "lumaro-cli export wrote no PNG: $out"

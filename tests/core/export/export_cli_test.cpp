@@ -2,15 +2,20 @@
 // camera: one correctly named PNG per frame, progress up to the total, the
 // default directory, and its errors.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "core/export/export_paths.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/core/export/export_test_support.h"
+#include "tests/core/record/record_fixtures.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -25,7 +30,7 @@ struct Recorded {
 Recorded record(const std::string& name) {
   Recorded r;
   CliResult rec = cli({"record", "vexa5u3mt9v022:SIM0001", "--seconds", "1", "--take", name});
-  EXPECT_EQ(rec.status, 0) << rec.err;
+  EXPECT_EQ(rec.status, recordStatusFor(rec.out)) << rec.err;
   std::smatch m;
   EXPECT_TRUE(std::regex_search(rec.out, m, std::regex(R"(take=([0-9a-f]{32}) .*frames=(\d+))"))) << rec.out;
   if (m.size() == 3) {
@@ -139,3 +144,37 @@ TEST(ExportCommand, PicturesThatCannotBeEncodedFailTheRun) {
   EXPECT_EQ(filesBelow(out), std::vector<std::string>{});
 }
 
+
+// SIGINT or SIGTERM during a run stops it cleanly: the summary line, status
+// 1, whole files only, and no temporary file left behind.
+TEST(ExportCommand, ASignalStopsTheRunCleanly) {
+  std::vector<ImageFrame> frames;
+  constexpr int kFrames = 60;
+  for (int i = 1; i <= kFrames; ++i) frames.push_back(patternFrame(2048, 1536, std::int64_t(i) * 16666667, i));
+  writeTrack("Signalled", frames);
+  frames.clear();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string out = testHome() + "/out" + std::to_string(signal);
+    CliProcess run(LUMARO_CLI, {"export", "Signalled", "--format", "PNG", "--out", out});
+    // The first file in place: the run is under way.
+    ASSERT_TRUE(tickUntil([&] {
+      for (const std::string& f : filesBelow(out))
+        if (std::filesystem::path(f).filename().string()[0] != '.') return true;
+      return false;
+    }));
+    ::kill(run.pid(), signal);
+    const CliResult r = run.wait();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(signal == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"), std::string::npos) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.out, m, std::regex(R"(frames=(\d+) files=(\d+) missing=0 dir=.*\n)"))) << r.out;
+    const std::vector<std::string> files = filesBelow(out);
+    EXPECT_EQ(std::to_string(files.size()), m[2].str());
+    EXPECT_LT(long(files.size()), kFrames) << "stopped before the end";
+    for (const std::string& f : files) {
+      EXPECT_NE(std::filesystem::path(f).filename().string()[0], '.') << "a temporary left: " << f;
+      EXPECT_FALSE(cv::imread(out + "/" + f, cv::IMREAD_UNCHANGED).empty()) << f;
+    }
+  }
+}

@@ -152,3 +152,32 @@ TEST(ExportDriver, AnOutputDirectoryThatCannotBeWrittenStopsTheRunAtOnce) {
   EXPECT_EQ(run.filesWritten, 0);
 }
 
+
+// Memory is bounded in bytes as well as in frames: with room for a few
+// frames on their way (read, encoding, file waiting for the disk) the run
+// never holds more, uses that room, and writes every file.
+TEST(ExportDriver, MemoryStaysWithinTheBudgetWhateverTheFrameSize) {
+  std::vector<ImageFrame> frames;
+  constexpr int kSide = 1024;
+  for (int i = 1; i <= 16; ++i) frames.push_back(patternFrame(kSide, kSide, std::int64_t(i) * 1000, i));
+  const RecordTrackInfo track = writeTrack("Large frames", frames);
+  frames.clear();
+  const std::int64_t frame = std::int64_t(kSide) * kSide;
+  for (const std::string format : {"PNG", "JPG"}) {
+    SCOPED_TRACE(format);
+    auto target = std::make_shared<RecordExportTarget>(testHome() + "/out-" + format);
+    target->setMemoryBudget(12 * frame);
+    auto driver = std::make_unique<RecordExportDriver>(std::vector<RecordTrackInfo>{track}, format, target);
+    std::int64_t peak = 0;
+    ASSERT_TRUE(tickUntil([&] {
+      if (RecordExportSource* s = driver->activeSource())
+        peak = std::max({peak, s->bytesHeld(), s->peakBytesHeld()});
+      return driver->finished().value();
+    }));
+    driver.reset();
+    ASSERT_TRUE(tickUntil([&] { return target->pendingWrites() == 0; }));
+    EXPECT_EQ(target->filesWritten(), 16);
+    EXPECT_LE(peak, 12 * frame);
+    EXPECT_GE(peak, 6 * frame) << "several frames at a time";
+  }
+}

@@ -3,8 +3,12 @@
 // wait of its destruction.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,4 +162,34 @@ TEST(ExportTarget, UnfinishedAndFailedFilesLeaveNothingBehind) {
     target.writeFile("image.bin", false, bytes("whole"));
   }
   EXPECT_EQ(filesIn(base), std::vector<std::string>{"image.bin"});
+}
+
+// Temporaries a killed run left (nobody holds their lock) go when a later
+// run first writes into their directory; those a live writer holds, files
+// just made, and other hidden files stay.
+TEST(ExportTarget, StaleTemporariesOfAKilledRunAreRemoved) {
+  const std::string dir = testHome() + "/out/take/images";
+  std::filesystem::create_directories(dir);
+  auto make = [&](const std::string& name, bool old) {
+    std::ofstream(dir + "/" + name) << "partial";
+    if (old)
+      std::filesystem::last_write_time(dir + "/" + name,
+                                       std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  };
+  make(".7.png.0123456789abcdef", true);   // a killed run's
+  make(".track.mkv.fedcba9876543210", true);
+  make(".8.png.00000000000000aa", true);   // a live writer's (locked below)
+  make(".9.png.00000000000000bb", false);  // just made, perhaps not locked yet
+  make(".hidden", true);
+  make(".10.png.not-hex-digits!", true);
+  const int live = ::open((dir + "/.8.png.00000000000000aa").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  {
+    RecordExportTarget target(testHome() + "/out");
+    target.writeFile("take/images/1.png", false, bytes("one"));
+    ASSERT_TRUE(tickUntil([&] { return target.pendingWrites() == 0; }));
+  }
+  ::close(live);
+  EXPECT_EQ(filesIn(dir), (std::vector<std::string>{".10.png.not-hex-digits!", ".8.png.00000000000000aa",
+                                                    ".9.png.00000000000000bb", ".hidden", "1.png"}));
 }

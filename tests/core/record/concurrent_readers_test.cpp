@@ -1,7 +1,7 @@
 // A take read by other connections while it is recorded (another process
 // does the same through its own connection): the recorder writes ahead of a
-// log, so a reader never makes it wait or lose a frame; a frame that still
-// cannot be stored counts as dropped; once closed, the take is one ".rec"
+// log, so a reader never makes it wait or lose a frame; another writer's
+// lock makes frames wait, never vanish; once closed, the take is one ".rec"
 // with the rollback journal again, as soon as nobody else holds it.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -80,14 +80,15 @@ TEST(ConcurrentReaders, ReadersNeverStallTheRecorderAndTheTakeEndsAsOneFile) {
   stopTakeStatistics(info.take_uid);
 }
 
-TEST(ConcurrentReaders, FramesThatCannotBeStoredCountAsDropped) {
+TEST(ConcurrentReaders, FramesWaitForAnotherWritersLock) {
   const RecordTrackInfo info = trackInfo("Locked out");
   startTakeStatistics(info.take_uid);
   ImageRecordOps writer("raw");
   ASSERT_TRUE(writer.open(info, true));
   const std::string path = writer.info().fn;
   {
-    // Another writer holds the write lock: the recorder never waits for it.
+    // Another writer holds the write lock: the recorder never blocks on it,
+    // and the rows of frames whose pixels are on disk wait for it.
     OtherConnection other(path, false);
     ASSERT_EQ(other.exec("begin immediate;"), SQLITE_OK);
     for (int i = 1; i <= 5; ++i) writer.write(i, patternFrame(64, 16, i, i));
@@ -96,7 +97,7 @@ TEST(ConcurrentReaders, FramesThatCannotBeStoredCountAsDropped) {
   }
   for (int i = 6; i <= 8; ++i) writer.write(i, patternFrame(64, 16, i, i));
   ASSERT_TRUE(tickUntil([&] { return writer.pendingWrites() == 0; }));
-  EXPECT_EQ(takeStatistics(info.take_uid).drops, 5);
-  EXPECT_EQ(rows(path), 3);
+  EXPECT_EQ(takeStatistics(info.take_uid).drops, 0);
+  EXPECT_EQ(trackIndices(path), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8}));
   stopTakeStatistics(info.take_uid);
 }

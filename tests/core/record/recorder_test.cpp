@@ -164,3 +164,39 @@ TEST(Recorder, StopLetsPendingWritesFinish) {
     EXPECT_TRUE(hasPattern(f.value(), i)) << i;
   }
 }
+
+// Another program holding the write lock on the take's database: the frames
+// that arrive meanwhile wait for it (counted as pending, never dropped) and
+// all go in once it is released; the file stays open until they have.
+TEST(Recorder, FramesWaitForAnotherProgramsLock) {
+  Rig rig;
+  const UID take = rig.recorder.start("Locked");
+  RecordImpl::startStatistics(take);
+  const std::string path = rig.track->ops()->info().fn;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  rig.feed(1, 5);
+  ASSERT_TRUE(tickUntil([&] { return rig.track->ops() && takeStatistics(take).pending == 5; }));
+  rig.feed(6, 10);
+  rig.recorder.stop();
+  tickFor(200);
+  EXPECT_EQ(takeStatistics(take).pending, 10) << "every row still waits";
+  EXPECT_GT(openTrackFileCount(), 0u) << "the file stays open for them";
+  EXPECT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
+  const RecordStats stats = takeStatistics(take);
+  EXPECT_EQ(stats.drops, 0);
+  EXPECT_EQ(stats.pending, 0);
+  RecordImpl::stopStatistics(take);
+  const std::vector<std::int64_t> indices = trackIndices(path);
+  ASSERT_EQ(indices.size(), 10u);
+  auto reader = openTrackReader(path);
+  ASSERT_TRUE(reader);
+  for (int i = 1; i <= 10; ++i) {
+    Future_<ImageFrame> f = Future_<ImageFrame>::cast(reader->readAsync(indices[std::size_t(i - 1)]));
+    ASSERT_TRUE(tickUntil([&] { return f.isReady(); }));
+    EXPECT_TRUE(hasPattern(f.value(), i)) << i;
+  }
+}

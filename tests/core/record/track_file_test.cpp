@@ -60,14 +60,17 @@ TEST(TrackPaths, BaseNamesAreSanitised) {
       {"\ttabbed\t", "", " tabbed-" + t},      // blanks before "(" only are trimmed
       {"../../etc/passwd", "", "etcpasswd-" + t},
       {"Caf\xc3\xa9 take", "x y", "Caf take-x y-" + t},
-      {"", "", "-" + t},
+      {"", "", t},  // never a leading "-": the name must not read as an option
+      {"-rf", "", "rf-" + t},
+      {"--", "-x", "x-" + t},
+      {"(a)", "pano", "pano-" + t},
       {"only (comment", "trk", "only-trk-" + t},
       // Shortened at the end of the take name's part to fit a file name
       // (".rec-journal" included) in 255 bytes; the track name next.
       {std::string(300, 'a'), "pano", std::string(239 - 38, 'a') + "-pano-" + t},
       {std::string(200, 'a') + "  b", "", std::string(200, 'a') + " b-" + t},
       {std::string(250, 'a') + " b", "", std::string(206, 'a') + "-" + t},
-      {"take", std::string(300, 't'), "-" + std::string(205, 't') + "-" + t},
+      {"take", std::string(300, 't'), std::string(205, 't') + "-" + t},
   };
   for (const Case& c : cases) {
     RecordTrackInfo info;

@@ -220,11 +220,11 @@ TEST(VideoExport, CancellingLeavesNoFile) {
   const std::vector<ImageFrame> frames = photoFrames(320, 240, false, steadyTimes(300));
   const RecordTrackInfo track = writeTrack("Cancelled", frames);
   const std::string out = testHome() + "/out";
-  const std::string partial = videoPath(out, track, ".mp4.part");
   auto target = std::make_shared<RecordExportTarget>(out);
   auto driver = std::make_unique<RecordExportDriver>(std::vector<RecordTrackInfo>{track}, "MP4", target);
+  // The partial file (a hidden temporary beside the video) is being written.
   ASSERT_TRUE(tickUntil([&] {
-    return std::filesystem::exists(partial) && driver->progress().isReady() && driver->progress().value() >= 40;
+    return !filesBelow(out).empty() && driver->progress().isReady() && driver->progress().value() >= 40;
   }, 60000));
   ASSERT_FALSE(driver->finished().value()) << "the run ended before it could be cancelled";
   driver.reset();
@@ -238,16 +238,16 @@ TEST(VideoExport, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   const std::vector<ImageFrame> frames = photoFrames(64, 48, false, steadyTimes(5));
   const RecordTrackInfo track = writeTrack("Blocked", frames);
   const std::string out = testHome() + "/out";
-  std::filesystem::create_directories(videoPath(out, track, ".mkv.part"));  // where the partial file goes
+  std::filesystem::create_directories(videoPath(out, track, ".mkv"));  // where the video goes
   CerrCapture cerr;
   const ExportRun run = exportTracks({track}, "MKV", out);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.filesWritten, 0);
   EXPECT_EQ(run.failures, 1);
-  EXPECT_NE(cerr.text().find("failed to write " + videoPath(out, track, ".mkv.part") + ": Is a directory"),
+  EXPECT_NE(cerr.text().find("failed to write " + videoPath(out, track, ".mkv") + ": Is a directory"),
             std::string::npos)
       << cerr.text();
-  EXPECT_FALSE(std::filesystem::exists(videoPath(out, track, ".mkv")));
+  EXPECT_EQ(filesBelow(out), std::vector<std::string>{}) << "the partial file is gone";
 }
 
 }  // namespace
