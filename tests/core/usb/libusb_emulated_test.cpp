@@ -1,0 +1,56 @@
+// The libusb backend through an emulated camera on a umockdev bus: the
+// path a real camera takes, with no simulated backend in the process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/usb/camera_protocol.h"
+#include "core/usb/usb_access.h"
+#include "core/usb/usb_ids.h"
+#include "tests/core/usb/emulation/emulated_camera.h"
+#include "tests/support/pump.h"
+
+namespace {
+
+constexpr char kSerial[] = "EMU0002";
+
+// Made before the first UsbAccess::instance(), so libusb scans the testbed.
+EmulatedCamera& bus() {
+  static EmulatedCamera camera(kSerial);
+  return camera;
+}
+
+std::vector<UsbDeviceInfo> listCameras() { return UsbAccess::instance().list({{kCameraVendorId, kVexa5ProductId}}); }
+
+class LibusbCameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus().ok()) << "run under umockdev-wrapper";
+    ASSERT_EQ(std::getenv("ARDIX_SIMCAM"), nullptr);
+    bus().plug();
+    ASSERT_TRUE(bus().waitSettled());
+    ASSERT_TRUE(tickUntil([] { return listCameras().size() == 1; }));
+  }
+  void TearDown() override { bus().forget(); }
+};
+
+TEST_F(LibusbCameraTest, ListsOpensAndAnswersAVendorRequest) {
+  std::vector<UsbDeviceInfo> cameras = listCameras();
+  ASSERT_EQ(cameras.size(), 1u);
+  EXPECT_EQ(cameras[0].path, EmulatedCamera::kPath);
+  EXPECT_EQ(cameras[0].serial, kSerial);
+  EXPECT_EQ(cameras[0].speed, UsbSpeed::Super);
+
+  std::unique_ptr<UsbDevice> device = UsbAccess::instance().open(cameras[0]);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->controlMaxPacketSize(), 512);
+  EXPECT_EQ(device->alternateSetting(), 0);
+  std::uint8_t select[8] = {0x00, 0xCC, 0, 0, 0x0A, 0xCC, 0, 0};  // read select := version major
+  ASSERT_EQ(device->controlOut(camproto::kReqRegisterWrite, 0, 0, select, 8, 1000), 8);
+  std::uint8_t value[4] = {};
+  ASSERT_EQ(device->controlIn(camproto::kReqRegisterRead, 0, 0, value, 4, 1000), 4);
+  EXPECT_EQ(value[0], bus().camera()->firmwareVersion().major);
+}
+
+}  // namespace
