@@ -80,6 +80,7 @@ struct EmulatedCamera::Impl : UsbfsDeviceSource {
     return cam ? backend.open(cam->info()) : nullptr;
   }
   const std::string& serial() const override { return serial_; }
+  void vanish() override { backend.unplug(serial_); }
   EmulatedBusFaults& faults() override { return busFaults; }
 
   // Any thread: the model was plugged or unplugged.
@@ -188,6 +189,9 @@ void EmulatedCamera::forget() {
   f.shortUrbs = 0;
   f.reapErrno = 0;
   f.holdBulk = false;
+  f.vanishAtSubmit = false;
+  f.vanishAtReap = false;
+  f.given = 0;
 }
 
 bool EmulatedCamera::waitSettled(int timeoutMs) {

@@ -47,9 +47,17 @@ struct EmulatedBusFaults {
   // The next reap fails with this errno (ENODEV: the device vanished while
   // URBs were in flight).
   std::atomic<int> reapErrno{0};
+  // The camera leaves the bus at the next bulk URB submission (which fails
+  // with ENODEV) or at the next reap (which fails with ENODEV while URBs
+  // are still in flight), as when the cable is pulled at that moment.
+  std::atomic<bool> vanishAtSubmit{false};
+  std::atomic<bool> vanishAtReap{false};
   // While set, bulk URBs get no data (a device that stopped sending: the
   // host's waits time out).
   std::atomic<bool> holdBulk{false};
+  // Grows by one at each fault given (a held URB counts when the host
+  // cancels it).
+  std::atomic<int> given{0};
 };
 
 class EmulatedCamera {

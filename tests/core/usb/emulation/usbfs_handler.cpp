@@ -54,13 +54,14 @@ struct Urb {
   bool ended = false;                     // control and failed URBs end at once
   int status = 0;
   int actualLength = 0;
-  bool shortened = false;
+  int failStatus = 0;  // given at the reap instead of success
 
   usbdevfs_urb& fields() const { return *reinterpret_cast<usbdevfs_urb*>(urb.p->data); }
 };
 
 // The state of one open file on the device node.
 struct UsbfsHandler::Connection {
+  UMockdevIoctlClient* client = nullptr;  // held, so that its address stays its own
   std::string devnode;
   std::unique_ptr<UsbDevice> device;  // the model, opened at the claim
   std::list<Urb> urbs;                // submission order
@@ -68,12 +69,12 @@ struct UsbfsHandler::Connection {
   ~Connection() {
     urbs.clear();  // transfers end before the device's stream
     device.reset();
+    if (client) g_object_unref(client);
   }
 };
 
 UsbfsHandler::UsbfsHandler(UsbfsDeviceSource& source) : source_(source), base_(umockdev_ioctl_base_new()) {
   g_signal_connect_after(base_, "handle-ioctl", G_CALLBACK(&UsbfsHandler::onIoctl), this);
-  g_signal_connect_after(base_, "client-vanished", G_CALLBACK(&UsbfsHandler::onVanished), this);
 }
 
 UsbfsHandler::~UsbfsHandler() {
@@ -86,10 +87,6 @@ void UsbfsHandler::clear() { connections_.clear(); }
 
 int UsbfsHandler::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
   return static_cast<UsbfsHandler*>(self)->handle(client) ? TRUE : FALSE;
-}
-
-void UsbfsHandler::onVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
-  static_cast<UsbfsHandler*>(self)->connections_.erase(client);
 }
 
 namespace {
@@ -130,9 +127,15 @@ bool standardRequest(const std::uint8_t* setup, std::uint8_t* data, int& length,
 }  // namespace
 
 bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
+  // umockdev does not always say when a client closed its file: a closed
+  // one that still holds the model would keep the next client from
+  // claiming it.
+  for (auto it = connections_.begin(); it != connections_.end();)
+    it = umockdev_ioctl_client_get_connected(it->first) ? std::next(it) : connections_.erase(it);
   auto& slot = connections_[client];
   if (!slot) {
     slot = std::make_unique<Connection>();
+    slot->client = UMOCKDEV_IOCTL_CLIENT(g_object_ref(client));
     slot->devnode = umockdev_ioctl_client_get_devnode(client);
   }
   Connection& c = *slot;
@@ -232,28 +235,35 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
       if (f.type != USBDEVFS_URB_TYPE_BULK || f.endpoint != camproto::kStreamEndpoint || !c.device)
         return complete(-1, EINVAL);
       if (int e = faults.submitErrno.exchange(0)) return complete(-1, e);
-      if (int status = faults.urbStatus.exchange(0)) {
-        u.ended = true;
-        u.status = status;
-      } else {
-        std::size_t length = std::size_t(f.buffer_length);
-        int left = faults.shortUrbs.load();
-        while (left > 0 && !faults.shortUrbs.compare_exchange_weak(left, left - 1)) {
-        }
-        if (left > 0) {
-          length = length / 3 + 1;
-          u.shortened = true;
-        }
-        UsbBulkInEndpoint* ep = c.device->bulkInEndpoint(camproto::kStreamEndpoint);
-        u.transfer = ep ? ep->createTransfer(bytes, length) : nullptr;
-        if (!u.transfer || !u.transfer->submit()) return complete(-1, ENODEV);
+      if (faults.vanishAtSubmit.exchange(false)) {
+        ++faults.given;
+        source_.vanish();
+        return complete(-1, ENODEV);
       }
+      // A failing URB still takes its bytes off the stream: they are lost.
+      u.failStatus = faults.urbStatus.exchange(0);
+      std::size_t length = std::size_t(f.buffer_length);
+      int left = faults.shortUrbs.load();
+      while (left > 0 && !faults.shortUrbs.compare_exchange_weak(left, left - 1)) {
+      }
+      if (left > 0) {
+        length = length / 3 + 1;
+        ++faults.given;
+      }
+      UsbBulkInEndpoint* ep = c.device->bulkInEndpoint(camproto::kStreamEndpoint);
+      u.transfer = ep ? ep->createTransfer(bytes, length) : nullptr;
+      if (!u.transfer || !u.transfer->submit()) return complete(-1, ENODEV);
       c.urbs.push_back(std::move(u));
       return complete(0, 0);
     }
     case USBDEVFS_REAPURB:
     case USBDEVFS_REAPURBNDELAY: {
       if (int e = faults.reapErrno.exchange(0)) return complete(-1, e);
+      if (faults.vanishAtReap.exchange(false)) {
+        ++faults.given;
+        source_.vanish();
+        return complete(-1, ENODEV);
+      }
       auto it = c.urbs.begin();
       for (; it != c.urbs.end(); ++it) {
         if (it->ended) break;
@@ -263,6 +273,11 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
         it->ended = true;
         it->status = ok ? 0 : (present ? -EPROTO : -ESHUTDOWN);
         it->actualLength = ok ? int(received) : 0;
+        if (ok && it->failStatus) {
+          it->status = it->failStatus;
+          it->actualLength = 0;
+          ++faults.given;
+        }
         break;
       }
       if (it == c.urbs.end()) {
@@ -287,6 +302,7 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
       for (Urb& u : c.urbs) {
         if (u.urb.p->client_addr != address) continue;
         if (u.ended) return complete(-1, EINVAL);  // too late: it completed
+        if (faults.holdBulk.load()) ++faults.given;
         u.transfer.reset();
         u.ended = true;
         u.status = -ENOENT;

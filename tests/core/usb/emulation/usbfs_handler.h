@@ -25,6 +25,8 @@ class UsbfsDeviceSource {
   // another connection has it.
   virtual std::unique_ptr<UsbDevice> open() = 0;
   virtual const std::string& serial() const = 0;
+  // The camera leaves the bus now.
+  virtual void vanish() = 0;
   virtual EmulatedBusFaults& faults() = 0;
 };
 
@@ -43,7 +45,6 @@ class UsbfsHandler {
 
  private:
   static int onIoctl(UMockdevIoctlBase* base, UMockdevIoctlClient* client, void* self);
-  static void onVanished(UMockdevIoctlBase* base, UMockdevIoctlClient* client, void* self);
   bool handle(UMockdevIoctlClient* client);
 
   UsbfsDeviceSource& source_;
