@@ -53,4 +53,23 @@ TEST_F(LibusbCameraTest, ListsOpensAndAnswersAVendorRequest) {
   EXPECT_EQ(value[0], bus().camera()->firmwareVersion().major);
 }
 
+// A serial that could not be read is asked again at the next listing, not
+// kept empty for as long as the camera keeps its address.
+TEST_F(LibusbCameraTest, AFailedSerialReadIsAskedAgain) {
+  bus().unplug();
+  ASSERT_TRUE(bus().waitSettled());
+  ASSERT_TRUE(tickUntil([] { return listCameras().empty(); }));
+  bus().busFaults().stallStringReads = 1;
+  bus().plug();
+  ASSERT_TRUE(bus().waitSettled());
+  std::vector<UsbDeviceInfo> first;
+  ASSERT_TRUE(tickUntil([&] {
+    first = listCameras();
+    return first.size() == 1;
+  }));
+  EXPECT_EQ(first[0].serial, "");
+  EXPECT_EQ(bus().busFaults().given.load(), 1);
+  EXPECT_EQ(listCameras().at(0).serial, kSerial);
+}
+
 }  // namespace

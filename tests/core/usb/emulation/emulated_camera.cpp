@@ -191,6 +191,7 @@ void EmulatedCamera::forget() {
   f.holdBulk = false;
   f.vanishAtSubmit = false;
   f.vanishAtReap = false;
+  f.stallStringReads = 0;
   f.given = 0;
 }
 

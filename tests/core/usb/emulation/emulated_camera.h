@@ -52,6 +52,9 @@ struct EmulatedBusFaults {
   // are still in flight), as when the cable is pulled at that moment.
   std::atomic<bool> vanishAtSubmit{false};
   std::atomic<bool> vanishAtReap{false};
+  // The next this-many string descriptor requests stall (a camera still
+  // starting up).
+  std::atomic<int> stallStringReads{0};
   // While set, bulk URBs get no data (a device that stopped sending: the
   // host's waits time out).
   std::atomic<bool> holdBulk{false};

@@ -19,6 +19,7 @@ namespace {
 constexpr std::uint8_t kDirIn = 0x80;
 constexpr std::uint8_t kTypeMask = 0x60, kTypeStandard = 0x00, kTypeVendor = 0x40;
 constexpr std::uint8_t kGetStatus = 0x00, kGetDescriptor = 0x06, kGetInterface = 0x0A;
+constexpr int kStringDescriptor = 3;
 constexpr std::size_t kSetupSize = 8;
 constexpr int kControlTimeoutMs = 1000;
 
@@ -42,6 +43,14 @@ DataRef resolve(UMockdevIoctlData* data, std::size_t offset, std::size_t length)
 }
 
 std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+// Counts a fault knob down; true when it was still positive.
+bool takeOne(std::atomic<int>& count) {
+  int left = count.load();
+  while (left > 0 && !count.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
 
 }  // namespace
 
@@ -213,7 +222,12 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
         int done = -1;
         if ((setup[0] & kTypeMask) == kTypeStandard) {
           int n = 0;
-          if (standardRequest(setup, data, n, c.device.get(), source_.serial())) done = n;
+          const bool stringRead = setup[1] == kGetDescriptor && get16(setup + 2) >> 8 == kStringDescriptor;
+          if (stringRead && takeOne(faults.stallStringReads)) {
+            ++faults.given;
+          } else if (standardRequest(setup, data, n, c.device.get(), source_.serial())) {
+            done = n;
+          }
         } else if ((setup[0] & kTypeMask) == kTypeVendor) {
           if (!c.device) c.device = source_.open();
           if (c.device) {
@@ -243,10 +257,7 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
       // A failing URB still takes its bytes off the stream: they are lost.
       u.failStatus = faults.urbStatus.exchange(0);
       std::size_t length = std::size_t(f.buffer_length);
-      int left = faults.shortUrbs.load();
-      while (left > 0 && !faults.shortUrbs.compare_exchange_weak(left, left - 1)) {
-      }
-      if (left > 0) {
+      if (takeOne(faults.shortUrbs)) {
         length = length / 3 + 1;
         ++faults.given;
       }
