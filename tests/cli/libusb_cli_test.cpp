@@ -3,12 +3,17 @@
 // reach a real camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/usb/sim/sim_memories.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/core/usb/emulation/emulated_camera.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -32,6 +37,20 @@ class LibusbCli : public ::testing::Test {
   void TearDown() override { bus().forget(); }
 };
 
+std::string lastLine(const std::string& out) {
+  const std::size_t end = out.size() > 0 && out.back() == '\n' ? out.size() - 1 : out.size();
+  const std::size_t begin = out.rfind('\n', end == 0 ? 0 : end - 1);
+  return out.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
+}
+
+// The one-minute load per processor: above 1 the machine cannot keep a
+// 60-captures-a-second stream whole, whichever backend carries it.
+double loadPerProcessor() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load / std::max(1u, std::thread::hardware_concurrency());
+}
+
 TEST_F(LibusbCli, CamerasRegsAndEeprom) {
   CliResult cameras = cli({"cameras"});
   EXPECT_EQ(cameras.status, 0) << cameras.err;
@@ -41,14 +60,67 @@ TEST_F(LibusbCli, CamerasRegsAndEeprom) {
   EXPECT_EQ(regs.status, 0) << regs.err;
   EXPECT_EQ(regs.out, "0xb=0x12c\n0xcc0a=0x1\nreads=2 writes=4\n");
   EXPECT_EQ(bus().camera()->sensorRegister(3, 0x0B), 300);
+
+  CliResult eeprom = cli({"eeprom", kPath});
+  EXPECT_EQ(eeprom.status, 0) << eeprom.err;
+  EXPECT_EQ(lastLine(eeprom.out), std::string("name=\"Ardix ") + kSerial + "\" active=0 crc=ok");
+}
+
+TEST_F(LibusbCli, SavedCalibrationIsReadBack) {
+  CliResult set = cli({"calib", kPath, "--set", "s1x=60", "--save"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(lastLine(set.out), "active=0 s0x=96 s0y=6 s1x=60 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 saved=yes crc=ok");
+  CliResult read = cli({"eeprom", kPath});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("preset 0: s0x=96 s0y=6 s1x=60 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 (active)\n"),
+            std::string::npos)
+      << read.out;
+}
+
+// The camera restarts into the new firmware: it leaves the bus and comes
+// back with another device number, and the command finds it again.
+TEST_F(LibusbCli, FirmwareIsProgrammedThroughTheReboot) {
+  const std::string file = testHome() + "/new.kfx";
+  const std::vector<std::uint8_t> image = simFirmwareImage({1, 4, 2}, 150000);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  const int number = bus().deviceNumber();
+  CliResult r = cli({"firmware", kPath, file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Successfully programmed firmware.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(lastLine(r.out), "status=3 version=1.4.2");
+  EXPECT_EQ(bus().deviceNumber(), number + 1);
 }
 
 TEST_F(LibusbCli, StitchedStreamForTenSecondsMissesNothing) {
   CliResult r = cli({"stream", kPath, "--seconds", "10", "--stitched"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\nframes=(\d+) .* dropped=(\d+)\n$)"))) << r.out;
-  std::cout << r.out << r.err;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\nframes=(\d+) seconds=\S+ fps=(\S+) .* dropped=(\d+)\n$)")))
+      << r.out;
+  std::cout << "stitched through libusb: " << lastLine(r.out) << std::endl;
+  if (std::stoi(m[3]) > 0 && loadPerProcessor() > 1) {
+    std::cout << "too busy to judge (load " << loadPerProcessor() << " per processor)" << std::endl;
+    return;
+  }
+  EXPECT_EQ(std::stoi(m[3]), 0) << r.out;
+  EXPECT_GE(std::stoi(m[1]), 300);
+}
+
+// The camera leaves mid-recording: the recording runs its time without it
+// and ends with a whole take of what arrived.
+TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
+  bus().camera()->faults().unplugAfterCaptures = 60;
+  CliResult r = cli({"record", kPath, "--seconds", "3", "--take", "Unplugged"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(bus().camera()->plugged());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m, std::regex(R"(^take=\w+ name=Unplugged frames=(\d+) dropped=0 missing=\d+ bytes=\d+\n$)")))
+      << r.out;
+  EXPECT_GT(std::stoi(m[1]), 0);
+  EXPECT_LE(std::stoi(m[1]), 60);
+  CliResult verify = cli({"verify", "Unplugged"});
+  EXPECT_EQ(verify.status, 0) << verify.err;
+  EXPECT_TRUE(std::regex_match(verify.out, std::regex(R"(frames=\d+ missing=\d+ ok=yes\n)"))) << verify.out;
 }
 
 }  // namespace
