@@ -37,12 +37,6 @@ class LibusbCli : public ::testing::Test {
   void TearDown() override { bus().forget(); }
 };
 
-std::string lastLine(const std::string& out) {
-  const std::size_t end = out.size() > 0 && out.back() == '\n' ? out.size() - 1 : out.size();
-  const std::size_t begin = out.rfind('\n', end == 0 ? 0 : end - 1);
-  return out.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
-}
-
 // The one-minute load per processor: above 1 the machine cannot keep a
 // 60-captures-a-second stream whole, whichever backend carries it.
 double loadPerProcessor() {
