@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -87,16 +86,8 @@ void stream(benchmark::State& state, UsbDevice* device, SimCamera* camera) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!getenv("UMOCKDEV_DIR") && !getenv("LUMARO_BENCH_WRAPPED")) {
-    // The emulated camera needs umockdev's preloaded library.
-    setenv("LUMARO_BENCH_WRAPPED", "1", 1);
-    std::vector<char*> args{const_cast<char*>("umockdev-wrapper")};
-    args.insert(args.end(), argv, argv + argc);
-    args.push_back(nullptr);
-    execvp("umockdev-wrapper", args.data());
-    std::perror("umockdev-wrapper");
-    return 1;
-  }
+  restartUnderUmockdevWrapper(argv);
+  if (!bus().ok()) return 1;
   // The cameras' memories go to a directory of their own.
   char dir[] = "/tmp/lumaro-bench-usb-XXXXXX";
   if (!mkdtemp(dir)) return 1;

@@ -2,7 +2,11 @@
 
 #include <umockdev.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
@@ -65,6 +69,16 @@ std::string deviceRecord(int devnum, const std::string& serial) {
 }
 
 }  // namespace
+
+void restartUnderUmockdevWrapper(char** argv) {
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload && std::strstr(preload, "libumockdev-preload")) return;
+  std::vector<char*> args{const_cast<char*>("umockdev-wrapper")};
+  for (char** a = argv; *a; ++a) args.push_back(*a);
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  std::perror("umockdev-wrapper (package umockdev)");
+}
 
 struct EmulatedCamera::Impl : UsbfsDeviceSource {
   explicit Impl(std::string serialNumber)

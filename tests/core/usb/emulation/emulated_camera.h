@@ -63,6 +63,11 @@ struct EmulatedBusFaults {
   std::atomic<int> given{0};
 };
 
+// A program that makes an EmulatedCamera calls this first: when it was not
+// started under umockdev-wrapper it starts itself again under it (and does
+// not return unless that fails).
+void restartUnderUmockdevWrapper(char** argv);
+
 class EmulatedCamera {
  public:
   // Makes the testbed; the camera is made at its first plug. False from
