@@ -9,6 +9,7 @@
 #include "core/usb/usb_access.h"
 #include "core/usb/usb_ids.h"
 #include "tests/core/usb/emulation/emulated_camera.h"
+#include "tests/support/cerr_capture.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -70,6 +71,41 @@ TEST_F(LibusbCameraTest, AFailedSerialReadIsAskedAgain) {
   EXPECT_EQ(first[0].serial, "");
   EXPECT_EQ(bus().busFaults().given.load(), 1);
   EXPECT_EQ(listCameras().at(0).serial, kSerial);
+}
+
+// A transfer whose cancel does not end within the wait is left to libusb:
+// when it ends at last, its completion must not reach the destroyed object.
+TEST_F(LibusbCameraTest, ATransferThatWillNotEndIsFreedWhenItEnds) {
+  std::unique_ptr<UsbDevice> device = UsbAccess::instance().open(listCameras().at(0));
+  ASSERT_TRUE(device);
+  UsbBulkInEndpoint* ep = device->bulkInEndpoint(camproto::kStreamEndpoint);
+  ASSERT_TRUE(ep);
+  // Outlives the transfer: the late completion still fills it.
+  static std::vector<std::uint8_t> buffer(131072);
+  EmulatedBusFaults& faults = bus().busFaults();
+  faults.holdBulk = true;
+  faults.ignoreDiscards = true;
+  std::unique_ptr<UsbTransfer> transfer = ep->createTransfer(buffer.data(), buffer.size());
+  ASSERT_TRUE(transfer->submit());
+  {
+    CerrCapture err;
+    transfer.reset();
+    EXPECT_NE(err.text().find("did not end after cancel"), std::string::npos) << err.text();
+  }
+  EXPECT_GT(faults.given.load(), 0);
+  const int reaped = faults.reaped.load();
+  faults.ignoreDiscards = false;
+  faults.holdBulk = false;
+  ASSERT_TRUE(tickUntil([&] { return faults.reaped.load() > reaped; }));
+  // The device works on: a new transfer on the same endpoint completes.
+  faults.holdBulk = false;
+  std::vector<std::uint8_t> next(131072);
+  std::unique_ptr<UsbTransfer> again = ep->createTransfer(next.data(), next.size());
+  ASSERT_TRUE(again->submit());
+  ASSERT_TRUE(again->wait(kPatienceMs));
+  std::size_t received = 0;
+  EXPECT_TRUE(again->finish(received));
+  EXPECT_GT(received, 0u);
 }
 
 }  // namespace

@@ -206,6 +206,8 @@ void EmulatedCamera::forget() {
   f.vanishAtSubmit = false;
   f.vanishAtReap = false;
   f.stallStringReads = 0;
+  f.ignoreDiscards = false;
+  f.reaped = 0;
   f.given = 0;
 }
 

@@ -58,6 +58,11 @@ struct EmulatedBusFaults {
   // While set, bulk URBs get no data (a device that stopped sending: the
   // host's waits time out).
   std::atomic<bool> holdBulk{false};
+  // While set, cancelled URBs carry on as if not cancelled (a controller
+  // slow to unlink them).
+  std::atomic<bool> ignoreDiscards{false};
+  // Grows by one at each URB reaped.
+  std::atomic<int> reaped{0};
   // Grows by one at each fault given (a held URB counts when the host
   // cancels it).
   std::atomic<int> given{0};

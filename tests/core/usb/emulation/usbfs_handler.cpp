@@ -305,6 +305,7 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
       DataRef where = resolve(arg, 0, sizeof(void*));
       if (!where.p) return complete(-1, EFAULT);
       umockdev_ioctl_data_set_ptr(where.p, 0, u.urb.p);
+      ++faults.reaped;
       return complete(0, 0);
     }
     case USBDEVFS_DISCARDURB: {
@@ -313,6 +314,10 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
       for (Urb& u : c.urbs) {
         if (u.urb.p->client_addr != address) continue;
         if (u.ended) return complete(-1, EINVAL);  // too late: it completed
+        if (faults.ignoreDiscards.load()) {
+          ++faults.given;
+          return complete(0, 0);
+        }
         if (faults.holdBulk.load()) ++faults.given;
         u.transfer.reset();
         u.ended = true;
