@@ -13,6 +13,7 @@
 #include "core/usb/sim/sim_memories.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/core/usb/emulation/emulated_camera.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -115,6 +116,21 @@ TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
   CliResult verify = cli({"verify", "Unplugged"});
   EXPECT_EQ(verify.status, 0) << verify.err;
   EXPECT_TRUE(std::regex_match(verify.out, std::regex(R"(frames=\d+ missing=\d+ ok=yes\n)"))) << verify.out;
+}
+
+// Pulled and plugged again mid-stream: the stream of the first plug ends,
+// the camera is opened anew from its hot-plug event and streams on.
+TEST_F(LibusbCli, StreamFollowsTheCameraThroughAnUnplug) {
+  bus().camera()->faults().unplugAfterCaptures = 60;
+  CliProcess stream(LUMARO_CLI, {"stream", kPath, "--seconds", "6"}, "");
+  ASSERT_TRUE(tickUntil([&] { return stream.errSoFar().find("camera unplugged: " + kPath) != std::string::npos; }));
+  ASSERT_TRUE(bus().waitSettled());
+  bus().plug();
+  CliResult r = stream.wait();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("camera back: " + kPath + "\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(^frames=[1-9]\d* seconds=)"))) << r.out;
+  EXPECT_EQ(bus().timesAdded(), 2);
 }
 
 }  // namespace

@@ -11,8 +11,12 @@
 //
 // Threads:
 // - umockdev's worker thread (its private GMainContext, iterated by
-//   umockdev) runs every ioctl: it alone owns the per-connection state (the
-//   open SimDevice, the URBs in flight). A bulk URB is a SimTransfer on the
+//   umockdev) runs every ioctl, of this process's libusb and of child
+//   processes started with this environment (lumaro-cli in the tests) alike:
+//   it alone owns the per-connection state (the open SimDevice, the URBs in
+//   flight). Client memory (URBs, their buffers) is only read and written
+//   through umockdev's resolve/complete, which copies it on the client's
+//   side of the socket. A bulk URB is a SimTransfer on the
 //   SimDevice's stream, filled by the stream's producer thread under the
 //   stream's lock; the worker collects it when libusb reaps.
 // - The plug thread (ours) alone changes the testbed (adds and removes the

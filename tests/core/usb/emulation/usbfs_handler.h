@@ -3,7 +3,9 @@
 // umockdev's worker thread (see emulated_camera.h for the threads): claims,
 // alternate settings, control URBs (standard requests from the descriptors,
 // vendor requests from the model) and bulk IN URBs from the model's stream,
-// reaped in the order they end, discarded one by one.
+// reaped in the order they end, discarded one by one. Each open file on the
+// node is a connection with its own state; umockdev does not report every
+// close, so each ioctl first drops the connections whose client is gone.
 
 #include <map>
 #include <memory>
@@ -49,6 +51,8 @@ class UsbfsHandler {
 
   UsbfsDeviceSource& source_;
   UMockdevIoctlBase* base_;
-  // Worker thread only (clear() runs when the worker has nothing to do).
+  // Worker thread only (clear() runs after the testbed is gone). Holds a
+  // reference to each client, so that a new client never reuses the
+  // address of one still listed.
   std::map<UMockdevIoctlClient*, std::unique_ptr<Connection>> connections_;
 };
