@@ -121,6 +121,7 @@ TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
 // Pulled and plugged again mid-stream: the stream of the first plug ends,
 // the camera is opened anew from its hot-plug event and streams on.
 TEST_F(LibusbCli, StreamFollowsTheCameraThroughAnUnplug) {
+  const int added = bus().timesAdded();
   bus().camera()->faults().unplugAfterCaptures = 60;
   CliProcess stream(LUMARO_CLI, {"stream", kPath, "--seconds", "6"}, "");
   ASSERT_TRUE(tickUntil([&] { return stream.errSoFar().find("camera unplugged: " + kPath) != std::string::npos; }));
@@ -130,7 +131,7 @@ TEST_F(LibusbCli, StreamFollowsTheCameraThroughAnUnplug) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("camera back: " + kPath + "\n"), std::string::npos) << r.err;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(^frames=[1-9]\d* seconds=)"))) << r.out;
-  EXPECT_EQ(bus().timesAdded(), 2);
+  EXPECT_EQ(bus().timesAdded(), added + 1);
 }
 
 }  // namespace
