@@ -56,7 +56,11 @@ int main(int argc, char** argv) {
     serial = argv[2];
     first = 3;
   }
-  if (first >= argc || !simSerialValid(serial) || std::string(argv[first]) == "--help") return usage();
+  if (!simSerialValid(serial)) {
+    std::cerr << "lumaro-emulated-camera: invalid serial \"" << serial << "\"" << std::endl;
+    return usage();
+  }
+  if (first >= argc || std::string(argv[first]) == "--help") return usage();
   restartUnderUmockdevWrapper(argv);
 
   EmulatedCamera camera(serial);
