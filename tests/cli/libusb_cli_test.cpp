@@ -86,19 +86,28 @@ TEST_F(LibusbCli, FirmwareIsProgrammedThroughTheReboot) {
   EXPECT_EQ(bus().deviceNumber(), number + 1);
 }
 
+// Ten seconds of stitched panoramas at the camera's 60 captures a second:
+// every capture arrives (the camera's rate in frames, no gap in the index).
+// The emulated path costs processor time a real bus does not (libusb's
+// event thread polls the emulated node without pause, each reap a round
+// trip to umockdev's thread), so on an overloaded machine the camera drops
+// captures its host did not collect in time: such a run is reported, not
+// judged.
 TEST_F(LibusbCli, StitchedStreamForTenSecondsMissesNothing) {
   CliResult r = cli({"stream", kPath, "--seconds", "10", "--stitched"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\nframes=(\d+) seconds=\S+ fps=(\S+) .* dropped=(\d+)\n$)")))
       << r.out;
+  const int frames = std::stoi(m[1]), dropped = std::stoi(m[3]);
+  const int expected = 60 * 10 * 95 / 100;
   std::cout << "stitched through libusb: " << lastLine(r.out) << std::endl;
-  if (std::stoi(m[3]) > 0 && loadPerProcessor() > 1) {
+  if ((dropped > 0 || frames < expected) && loadPerProcessor() > 1) {
     std::cout << "too busy to judge (load " << loadPerProcessor() << " per processor)" << std::endl;
     return;
   }
-  EXPECT_EQ(std::stoi(m[3]), 0) << r.out;
-  EXPECT_GE(std::stoi(m[1]), 300);
+  EXPECT_EQ(dropped, 0) << r.out;
+  EXPECT_GE(frames, expected) << r.out;
 }
 
 // The camera leaves mid-recording: the recording runs its time without it
