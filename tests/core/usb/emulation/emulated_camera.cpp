@@ -109,13 +109,14 @@ struct EmulatedCamera::Impl : UsbfsDeviceSource {
     while (true) {
       wake.wait(lock, [this] { return stop || changes > applied; });
       if (stop) return;
-      ++applied;
       // Each change flips the plug state, in order.
       const bool add = !onBus;
       lock.unlock();
       if (add) addDevice();
       else removeDevice();
       lock.lock();
+      // Counted once done: waitSettled() returns with the bus as the model is.
+      ++applied;
       settled.notify_all();
     }
   }
