@@ -13,7 +13,10 @@ LUMARO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev qtbas
 LUMARO_RUN_PACKAGES="xvfb xauth libgl1-mesa-dri sqlite3 pocl-opencl-icd imagemagick
   lomiri-wallpapers-16.04 ffmpeg"
 # Only the scripts named install these.
-LUMARO_TEST_PACKAGES="desktop-file-utils"  # test.sh, stress-tests.sh: the install test checks the launcher
+# test.sh, stress-tests.sh: the install test checks the launcher
+# (desktop-file-utils); the libusb backend's tests run against a camera
+# emulated on a umockdev bus (umockdev-wrapper, libumockdev).
+LUMARO_TEST_PACKAGES="desktop-file-utils umockdev libumockdev-dev"
 LUMARO_STRESS_PACKAGES="stress-ng"          # stress-tests.sh: the CPU load
 LUMARO_PACKAGE_PACKAGES="dpkg-dev file lintian"  # package.sh: dpkg-shlibdeps (CPack needs file), the package check
 

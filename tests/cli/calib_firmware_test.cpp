@@ -25,13 +25,6 @@ const char kWrong[] = "s0x=136,s0y=-6,s1x=72,s1y=4,s2x=114,s2y=5,s3x=71,s3y=5";
 
 CliResult cli(const std::vector<std::string>& args) { return runCli(LUMARO_CLI, args); }
 
-std::string lastLine(const std::string& out) {
-  const std::size_t end = out.find_last_not_of('\n');
-  if (end == std::string::npos) return "";
-  const std::size_t start = out.rfind('\n', end);
-  return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
 std::string writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = testHome() + "/" + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");

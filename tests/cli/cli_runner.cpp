@@ -19,6 +19,13 @@ std::string shellQuoted(const std::string& s) {
   return q + "'";
 }
 
+std::string lastLine(const std::string& out) {
+  const std::size_t end = out.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const std::size_t start = out.rfind('\n', end);
+  return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
 std::string readText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;

@@ -51,3 +51,5 @@ int recordStatusFor(const std::string& summary);
 // Single-quoted for the shell.
 std::string shellQuoted(const std::string& s);
 std::string readText(const std::string& path);
+// The last line of a command's output, without its line end.
+std::string lastLine(const std::string& out);

@@ -58,7 +58,8 @@ std::string LibusbBackend::serialOf(libusb_device* dev, const libusb_device_desc
   unsigned char text[256];
   int n = libusb_get_string_descriptor_ascii(handle, desc.iSerialNumber, text, sizeof text);
   libusb_close(handle);
-  std::string serial = n > 0 ? std::string(reinterpret_cast<char*>(text), n) : std::string();
+  if (n <= 0) return {};  // not cached either: a camera still starting up answers the next listing
+  std::string serial(reinterpret_cast<char*>(text), std::size_t(n));
   std::lock_guard<std::mutex> lock(mutex_);
   serials_[key] = serial;
   return serial;

@@ -3,6 +3,7 @@
 #include <libusb.h>
 
 #include "core/usb/camera_protocol.h"
+#include "core/usb/libusb/libusb_context.h"
 #include "core/usb/libusb/libusb_endpoint.h"
 
 namespace {
@@ -76,7 +77,7 @@ UsbBulkInEndpoint* LibusbDevice::bulkInEndpoint(std::uint8_t address) {
             (type != LIBUSB_TRANSFER_TYPE_BULK && type != LIBUSB_TRANSFER_TYPE_ISOCHRONOUS))
           continue;
         auto& slot = endpoints_[address];
-        if (!slot) slot = std::make_unique<LibusbEndpoint>(handle_, address);
+        if (!slot) slot = std::make_unique<LibusbEndpoint>(context_->get(), handle_, address);
         slot->describe(ep.wMaxPacketSize & 0x7FF, type == LIBUSB_TRANSFER_TYPE_ISOCHRONOUS);
         found = slot.get();
         break;

@@ -9,8 +9,8 @@ namespace {
 constexpr int kCancelWaitMs = 1000;
 }
 
-LibusbEndpoint::LibusbEndpoint(libusb_device_handle* handle, std::uint8_t address)
-    : handle_(handle), address_(address) {}
+LibusbEndpoint::LibusbEndpoint(libusb_context* ctx, libusb_device_handle* handle, std::uint8_t address)
+    : ctx_(ctx), handle_(handle), address_(address) {}
 
 LibusbEndpoint::~LibusbEndpoint() = default;
 
@@ -20,7 +20,7 @@ void LibusbEndpoint::describe(int maxPacketSize, bool isochronous) {
 }
 
 std::unique_ptr<UsbTransfer> LibusbEndpoint::createTransfer(std::uint8_t* buffer, std::size_t length) {
-  auto transfer = std::make_unique<LibusbTransfer>(*this, handle_, address_, buffer, length);
+  auto transfer = std::make_unique<LibusbTransfer>(*this, ctx_, handle_, address_, buffer, length);
   std::lock_guard<std::mutex> lock(mutex_);
   transfers_.insert(transfer.get());
   return transfer;
@@ -36,9 +36,9 @@ void LibusbEndpoint::forget(LibusbTransfer* transfer) {
   transfers_.erase(transfer);
 }
 
-LibusbTransfer::LibusbTransfer(LibusbEndpoint& endpoint, libusb_device_handle* handle, std::uint8_t address,
-                               std::uint8_t* buffer, std::size_t length)
-    : endpoint_(endpoint), transfer_(libusb_alloc_transfer(0)) {
+LibusbTransfer::LibusbTransfer(LibusbEndpoint& endpoint, libusb_context* ctx, libusb_device_handle* handle,
+                               std::uint8_t address, std::uint8_t* buffer, std::size_t length)
+    : endpoint_(endpoint), ctx_(ctx), transfer_(libusb_alloc_transfer(0)) {
   libusb_fill_bulk_transfer(transfer_, handle, address, buffer, static_cast<int>(length), &LibusbTransfer::completed,
                             this, 0);
 }
@@ -46,14 +46,33 @@ LibusbTransfer::LibusbTransfer(LibusbEndpoint& endpoint, libusb_device_handle* h
 LibusbTransfer::~LibusbTransfer() {
   endpoint_.forget(this);
   cancel();
-  if (!waitEnded(kCancelWaitMs)) {
-    // libusb still owns it; freeing it now would let the event thread write
-    // into freed memory.
-    std::cerr << "usb: bulk transfer did not end after cancel; leaking it" << std::endl;
+  if (!waitEnded(kCancelWaitMs) && abandon()) {
+    std::cerr << "usb: bulk transfer did not end after cancel; it is freed when it ends" << std::endl;
     return;
   }
   libusb_free_transfer(transfer_);
 }
+
+// libusb still owns the transfer: freeing it now would let the event thread
+// write into freed memory, and its completion must not reach this object
+// any more. Completions only run under libusb's event lock, so the callback
+// is swapped under it. False when the transfer ended meanwhile.
+bool LibusbTransfer::abandon() {
+  libusb_lock_events(ctx_);
+  bool inFlight;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inFlight = inFlight_;
+  }
+  if (inFlight) {
+    transfer_->callback = &LibusbTransfer::completedAbandoned;
+    transfer_->user_data = nullptr;
+  }
+  libusb_unlock_events(ctx_);
+  return inFlight;
+}
+
+void LibusbTransfer::completedAbandoned(libusb_transfer* transfer) { libusb_free_transfer(transfer); }
 
 void LibusbTransfer::completed(libusb_transfer* transfer) {
   auto* self = static_cast<LibusbTransfer*>(transfer->user_data);

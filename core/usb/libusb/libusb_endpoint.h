@@ -9,13 +9,14 @@
 
 #include "core/usb/usb_device.h"
 
+struct libusb_context;
 struct libusb_device_handle;
 struct libusb_transfer;
 class LibusbTransfer;
 
 class LibusbEndpoint : public UsbBulkInEndpoint {
  public:
-  LibusbEndpoint(libusb_device_handle* handle, std::uint8_t address);
+  LibusbEndpoint(libusb_context* ctx, libusb_device_handle* handle, std::uint8_t address);
   ~LibusbEndpoint() override;
 
   void describe(int maxPacketSize, bool isochronous);
@@ -30,6 +31,7 @@ class LibusbEndpoint : public UsbBulkInEndpoint {
   void forget(LibusbTransfer* transfer);
 
  private:
+  libusb_context* ctx_;
   libusb_device_handle* handle_;
   std::uint8_t address_;
   int maxPacketSize_ = 0;
@@ -40,8 +42,8 @@ class LibusbEndpoint : public UsbBulkInEndpoint {
 
 class LibusbTransfer : public UsbTransfer {
  public:
-  LibusbTransfer(LibusbEndpoint& endpoint, libusb_device_handle* handle, std::uint8_t address, std::uint8_t* buffer,
-                 std::size_t length);
+  LibusbTransfer(LibusbEndpoint& endpoint, libusb_context* ctx, libusb_device_handle* handle, std::uint8_t address,
+                 std::uint8_t* buffer, std::size_t length);
   ~LibusbTransfer() override;
 
   bool submit() override;
@@ -51,9 +53,12 @@ class LibusbTransfer : public UsbTransfer {
 
  private:
   static void completed(libusb_transfer* transfer);
+  static void completedAbandoned(libusb_transfer* transfer);
   bool waitEnded(int timeoutMs);
+  bool abandon();
 
   LibusbEndpoint& endpoint_;
+  libusb_context* ctx_;
   libusb_transfer* transfer_;
   // Guards the three flags and the transfer's result fields; the event
   // thread sets them in `completed`.
