@@ -100,7 +100,8 @@ void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blo
         } catch (const sqlite_error&) {
           stored = false;  // on the error stream already
         }
-        if (!stored) ++shared->drops;
+        if (stored) ++shared->stored;
+        else ++shared->drops;
         publish(*shared, holder->info());
       });
   aux.end = std::max(aux.end, std::uint64_t(at.offset) + roundUpToBlock(std::uint64_t(size)));
@@ -110,6 +111,7 @@ void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blo
 void TrackStore::publish(const Shared& shared, const RecordTrackInfo& info) {
   publishTrackStatistics(info.take_uid, info.track_uid, shared.meter.total(), std::int32_t(shared.writes.size()),
                          shared.drops);
+  publishTrackStored(info.take_uid, info.track_uid, shared.stored);
 }
 
 void TrackStore::publishFigures(std::int32_t limit) {

@@ -88,6 +88,7 @@ class TrackStore {
     std::vector<std::pair<FileHandle, int>> reads;
     WriteMeter meter;
     std::int32_t drops = 0;
+    std::int64_t stored = 0;  // frames whose pixels and row are in the files
   };
 
   void bindUid(Statement& s);
