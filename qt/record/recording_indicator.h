@@ -8,6 +8,7 @@
 // the module initialiser "RecordUI"; a child of the window. Main thread only.
 
 #include <QObject>
+#include <cstdint>
 #include <string>
 
 class QLabel;
