@@ -128,14 +128,6 @@ void printAutoSeams(const AutoSeamCalibration::Outcome& outcome) {
   }
 }
 
-// The active preset's values stored on the camera equal `values`.
-bool storedMatches(const StoredCalib& stored, int active, const std::vector<int>& values) {
-  if (!stored.crcOk || stored.record.active() != active) return false;
-  for (int i = 0; i < PanoCalibRecord::kValuesPerPreset; ++i)
-    if (stored.record.value(active, i) != values[std::size_t(i)]) return false;
-  return true;
-}
-
 int runCalib(const std::vector<std::string>& args) {
   Options o;
   if (const int status = parseOptions(args, o)) return status;
@@ -180,7 +172,7 @@ int runCalib(const std::vector<std::string>& args) {
   if (o.save) calib->save();
   StoredCalib after;
   if (!readStoredCalib(*eeprom, after, error)) return failure(kName, error);
-  if (o.save && !storedMatches(after, active, values))
+  if (o.save && !after.record.holds(active, values))
     return failure(kName, "the camera did not keep the calibration (read back differs)");
 
   std::cout << "active=" << active << " " << seamValuesText(values);

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Hunts flaky tests: builds once, then runs the window, GL, camera,
 # recording and command-line test programs again and again while a CPU load
-# (stress-ng, one worker per core) competes with them, in the normal and the
-# address-sanitizer build, and lists every test that failed at least once
-# with how often.
+# competes with them, in the normal and the address-sanitizer build, and
+# lists every test that failed at least once with how often. The runs take
+# the loads in turn: "stress-ng" (one worker per core, every core shared
+# evenly) and "spin" (a single process spinning on one core, so the test
+# programs, two at a time, share the other: the scheduler then favours
+# whichever slept, which shifts the order of X and timer events the most).
 #   scripts/stress-tests.sh [runs]        (default 20 runs of each build)
 # LUMARO_STRESS_BUILDS="plain address"    the builds (plain, address, thread)
 # LUMARO_STRESS_TESTS=REGEX               the ctest programs (default below)
-# LUMARO_STRESS_LOAD=N                    CPU load workers (default: one per core)
+# LUMARO_STRESS_LOADS="stress-ng spin"    the loads, one per run in turn
+# LUMARO_STRESS_LOAD=N                    stress-ng workers (default: one per core)
 # Logs of every run stay in build/stress/<build>/run-<n>/.
 set -euo pipefail
 LUMARO_ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +24,14 @@ builds=${LUMARO_STRESS_BUILDS:-plain address}
 # simulated camera or a child process; the pure computations are left out.
 tests=${LUMARO_STRESS_TESTS:-^test_(qt_|app|cli|install|gl|camera|fx3|usb|pano|record|export|device|async)}
 load=${LUMARO_STRESS_LOAD:-$(nproc)}
+read -r -a loads <<<"${LUMARO_STRESS_LOADS:-stress-ng spin}"
+for l in "${loads[@]}"; do
+  case $l in
+    stress-ng | spin) ;;
+    *) echo "error: unknown load \"$l\" (stress-ng or spin)" >&2; exit 2 ;;
+  esac
+done
+[ ${#loads[@]} -gt 0 ] || { echo "error: LUMARO_STRESS_LOADS names no load" >&2; exit 2; }
 
 lumaro_install_all
 # shellcheck disable=SC2086
@@ -39,12 +51,25 @@ logs="$LUMARO_ROOT/build/stress"
 rm -rf "$logs"
 mkdir -p "$logs"
 
-stress-ng --cpu "$load" --quiet &
-load_pid=$!
-trap 'kill "$load_pid" 2>/dev/null || true; wait "$load_pid" 2>/dev/null || true' EXIT
+load_pid=""
+start_load() {
+  case $1 in
+    stress-ng) stress-ng --cpu "$load" --quiet & ;;
+    spin) bash -c 'while :; do :; done' & ;;
+  esac
+  load_pid=$!
+}
+stop_load() {
+  [ -n "$load_pid" ] || return 0
+  kill "$load_pid" 2>/dev/null || true
+  wait "$load_pid" 2>/dev/null || true
+  load_pid=""
+}
+trap stop_load EXIT
 
 lumaro_test_environment
-echo "Stress: $runs runs of each build ($builds), tests matching $tests, $load CPU load workers"
+echo "Stress: $runs runs of each build ($builds), tests matching $tests, loads in turn: ${loads[*]}" \
+  "(stress-ng: $load workers)"
 
 # Appends one line per failed test of a run to $logs/<build>/failures:
 # "program Suite.Test" from GoogleTest's XML report, or "program (status)"
@@ -71,6 +96,8 @@ record_failures() {
 }
 
 for ((run = 1; run <= runs; run++)); do
+  kind=${loads[$(((run - 1) % ${#loads[@]}))]}
+  start_load "$kind"
   for b in $builds; do
     out="$logs/$b/run-$run"
     mkdir -p "$out"
@@ -83,12 +110,13 @@ for ((run = 1; run <= runs; run++)); do
     failed=$(($(wc -l <"$logs/$b/failures") - before))
     summary=$(grep -E "^[0-9]+% tests passed" "$out/ctest.log" || echo "no ctest summary, see $out/ctest.log")
     [ "$failed" -eq 0 ] || summary="$summary; $failed failing test(s), see $out/ctest.log"
-    echo "run $run/$runs $b ($((SECONDS - started)) s): $summary"
+    echo "run $run/$runs $b, $kind load ($((SECONDS - started)) s): $summary"
   done
+  stop_load
 done
 
 echo
-echo "== Tests that failed at least once ($runs runs each, $load CPU load workers) =="
+echo "== Tests that failed at least once ($runs runs each, loads in turn: ${loads[*]}) =="
 status=0
 for b in $builds; do
   if [ -s "$logs/$b/failures" ]; then

@@ -17,6 +17,15 @@ void PanoCalibRecord::assign(const std::vector<std::uint8_t>& bytes) {
   std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), kSize), bytes_.begin());
 }
 
+bool PanoCalibRecord::holds(int active, const std::vector<int>& values) const {
+  if (word(0) != kMagic || !crcValid() || this->active() != active || storedActive() != std::uint32_t(active) ||
+      values.size() != std::size_t(kValuesPerPreset))
+    return false;
+  for (int i = 0; i < kValuesPerPreset; ++i)
+    if (value(active, i) != values[std::size_t(i)]) return false;
+  return true;
+}
+
 std::uint32_t PanoCalibRecord::computeCrc() const {
   return std::uint32_t(crc32(0L, bytes_.data(), kSize - 4));
 }

@@ -41,6 +41,10 @@ class PanoCalibRecord {
   bool crcValid() const { return storedCrc() == computeCrc(); }
   void updateCrc() { setWord(kSize - 4, computeCrc()); }
 
+  // Intact (magic and CRC), with preset `active` the active one holding
+  // `values` (kValuesPerPreset of them): what a save of them must leave.
+  bool holds(int active, const std::vector<int>& values) const;
+
  private:
   static int valueOffset(int preset, int index) { return 8 + preset * 4 * kValuesPerPreset + 4 * index; }
   std::uint32_t word(int offset) const;

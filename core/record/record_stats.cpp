@@ -11,6 +11,7 @@ struct TrackFigures {
   std::int32_t pending = 0;
   std::int32_t drops = 0;
   std::int64_t missing = 0;
+  std::int64_t frames = 0;
 };
 
 struct TakeEntry {
@@ -49,6 +50,12 @@ void publishTrackMissing(const UID& take, const UID& track, std::int64_t missing
   it->second.tracks[track].missing = missing;
 }
 
+void publishTrackStored(const UID& take, const UID& track, std::int64_t frames) {
+  auto it = registry().find(take);
+  if (it == registry().end()) return;
+  it->second.tracks[track].frames = frames;
+}
+
 RecordStats takeStatistics(const UID& take) {
   RecordStats s;
   auto it = registry().find(take);
@@ -58,6 +65,7 @@ RecordStats takeStatistics(const UID& take) {
     s.pending += t.second.pending;
     s.drops += t.second.drops;
     s.missing += t.second.missing;
+    s.frames += t.second.frames;
   }
   const double seconds = double(recordNowMicros() - it->second.start) / 1000000.0;
   s.rate = seconds > 0 ? double(s.bytes) / seconds : 0;

@@ -17,10 +17,11 @@ struct RecordStats {
   // stitching or delivery), and frames that could not be stored. With drops,
   // everything missing between a track's first and last frame.
   std::int64_t missing = 0;
+  std::int64_t frames = 0;  // frames stored (pixels and row in the files), all tracks
 
   bool operator==(const RecordStats& o) const {
     return active == o.active && bytes == o.bytes && rate == o.rate && pending == o.pending && drops == o.drops &&
-           missing == o.missing;
+           missing == o.missing && frames == o.frames;
   }
   bool operator!=(const RecordStats& o) const { return !(*this == o); }
 };
@@ -33,5 +34,7 @@ void publishTrackStatistics(const UID& take, const UID& track, std::uint64_t byt
                             std::int32_t drops);
 // Replaces one track's count of missing captures; ignored likewise.
 void publishTrackMissing(const UID& take, const UID& track, std::int64_t missing);
+// Replaces one track's count of stored frames; ignored likewise.
+void publishTrackStored(const UID& take, const UID& track, std::int64_t frames);
 // The take's sums; inactive when it has no entry.
 RecordStats takeStatistics(const UID& take);

@@ -52,6 +52,7 @@ void RowBacklog::add(const TrackFileRef& file, Row row, const std::function<void
   }
   try {
     insertRow(*file, row);
+    ++stored_;
     return;
   } catch (const sqlite_error& e) {
     // On the error stream already.
@@ -100,6 +101,7 @@ bool RowBacklog::flush() {
     giveUp(sqlite3_errstr(commit));
     return true;
   }
+  stored_ += std::int64_t(rows_.size());
   std::cerr << rows_.size() << " waiting frames stored in " << file_->info().fn << std::endl;
   settle();
   return true;

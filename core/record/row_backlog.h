@@ -41,6 +41,8 @@ class RowBacklog : public std::enable_shared_from_this<RowBacklog> {
   std::int32_t waiting() const { return std::int32_t(rows_.size()); }
   // Rows that could not be stored.
   std::int32_t lost() const { return lost_; }
+  // Rows that went into the database.
+  std::int64_t stored() const { return stored_; }
 
   // One attempt for every backlog with waiting rows (the main tick runs it).
   static void retryAll();
@@ -57,5 +59,6 @@ class RowBacklog : public std::enable_shared_from_this<RowBacklog> {
   std::deque<Row> rows_;
   std::chrono::steady_clock::time_point since_;
   std::int32_t lost_ = 0;
+  std::int64_t stored_ = 0;
   bool listed_ = false;  // in the list the main tick retries
 };

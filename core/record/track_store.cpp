@@ -107,6 +107,7 @@ void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blo
 void TrackStore::publish(const Shared& shared, const RecordTrackInfo& info) {
   publishTrackStatistics(info.take_uid, info.track_uid, shared.meter.total(),
                          std::int32_t(shared.writes.size()) + shared.rows->waiting(), shared.lost());
+  publishTrackStored(info.take_uid, info.track_uid, shared.rows->stored());
 }
 
 void TrackStore::publishFigures(std::int32_t limit) {

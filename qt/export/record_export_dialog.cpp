@@ -5,10 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <iostream>
 
 #include "core/export/color_export.h"
+#include "core/export/export_paths.h"
 #include "core/export/exports_dir.h"
 #include "core/video_export/video_formats.h"
 #include "qt/export/recording_export_progress_dialog.h"
@@ -31,6 +33,22 @@ RecordExportDialog::DirectoryChooser& chooser() {
 QString chooseDirectory(QWidget* parent, const QString& title, const QString& start) {
   if (chooser()) return chooser()(parent, title, start);
   return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+const char kImageTitle[] = "Export Track to Image Set";
+const char kVideoTitle[] = "Export Track to Video";
+
+// The file (video) or folder of files (images) a track of an export in
+// `format` below `dir` would write, when an earlier export made it already.
+QString earlierExport(const TrackList& tracks, const std::string& dir, const std::string& format) {
+  const VideoFormat* video = findVideoFormat(format);
+  for (const RecordTrackInfo& track : tracks) {
+    const QString path = QString::fromStdString(dir + "/" + trackExportName(track, -1, video ? video->extension : ""));
+    if (video ? QFileInfo(path).isFile()
+              : !QDir(path).entryList({"*." + QString::fromStdString(format).toLower()}, QDir::Files).isEmpty())
+      return path;
+  }
+  return QString();
 }
 
 // A stored index that names no item selects the first.
@@ -88,6 +106,11 @@ void RecordExportDialog::directoryChanged() {
 }
 
 void RecordExportDialog::formatChanged() {
+  // A video is one file per track: file names by frame do not apply.
+  const bool video = findVideoFormat(format()) != nullptr;
+  setWindowTitle(video ? kVideoTitle : kImageTitle);
+  ui_->filename_combo->setEnabled(!video);
+  ui_->filename_label->setEnabled(!video);
   const bool forced = exportsInColourAlways(format());
   ui_->color_checkbox->setEnabled(!forced);
   ui_->color_checkbox->setChecked(forced || colorChosen_);
@@ -100,6 +123,15 @@ void RecordExportDialog::colorToggled(bool checked) {
 void RecordExportDialog::accept() {
   const QString typed = ui_->directory_edit->text();
   if (typed.trimmed().isEmpty()) return;
+  // A relative directory is taken from the program's working directory, once.
+  const std::string dir = QDir::cleanPath(QFileInfo(typed).absoluteFilePath()).toStdString();
+  const QString earlier = earlierExport(tracks_, dir, format());
+  if (!earlier.isEmpty() &&
+      QMessageBox::question(this, windowTitle(),
+                            QString("%1 already holds an export of this take in %2. Replace it?")
+                                .arg(earlier, QString::fromStdString(format())),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return;
   writeSetting<std::string>(kDirectoryKey, typed.toStdString());
   writeSetting<int>(kFormatKey, ui_->format_combo->currentIndex());
   writeSetting<int>(kFilenameOptionKey, ui_->filename_combo->currentIndex());
@@ -107,8 +139,6 @@ void RecordExportDialog::accept() {
   std::cerr << "Exporting tracks:" << std::endl;
   for (const RecordTrackInfo& track : tracks_) std::cerr << track << std::endl;
 
-  // A relative directory is taken from the program's working directory, once.
-  const std::string dir = QDir::cleanPath(QFileInfo(typed).absoluteFilePath()).toStdString();
   RecordExportParams params;
   if (color()) putExportColorParams(params, storedColorParams());
   auto* run = new RecordingExportProgressDialog(parentWidget(), tracks_, format(), dir, params);

@@ -1,5 +1,7 @@
 #pragma once
-// RecordExportDialog, "Export Track to Image Set": where the frames of a
+// RecordExportDialog, "Export Track to Image Set" ("Export Track to Video"
+// for the video formats, where the file-name option does not apply and is
+// disabled): where the frames of a
 // take's tracks go ("Output Directory:", typed or chosen with "&Browse"),
 // in which format ("Format:": "JPG" or "PNG" images, "MP4" or "MKV" video
 // files), what names the files carry ("Include in filename:": "Frame
@@ -9,7 +11,8 @@
 // fixed there). It opens with the choices of the last export
 // ("image_export_dir", by default the exports directory, which it creates;
 // "image_export_format"; "image_export_filename_options";
-// "image_export_color"). OK keeps the choices, lists the tracks on the error
+// "image_export_color"). OK asks before replacing an export of the take
+// the directory already holds, keeps the choices, lists the tracks on the error
 // stream and starts the export in a progress dialog, which outlives this
 // one. Main thread only.
 

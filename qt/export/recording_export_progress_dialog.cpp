@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
 
@@ -69,9 +70,15 @@ void RecordingExportProgressDialog::reject() {
 
 void RecordingExportProgressDialog::openFolder() {
   // The directory this run writes to, which need not be the default one.
-  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(directory_));
-  if (opener()) opener()(url);
-  else QDesktopServices::openUrl(url);
+  const QString path = QString::fromStdString(directory_);
+  const QUrl url = QUrl::fromLocalFile(path);
+  const bool opened = opener() ? opener()(url) : QDesktopServices::openUrl(url);
+  if (opened) return;
+  // No file manager: the path, for the operator to copy.
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Open Exports Folder"),
+                  QStringLiteral("No file manager could open the folder. It is:\n\n") + path, QMessageBox::Ok, this);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  box.exec();
 }
 
 void RecordingExportProgressDialog::refresh() {

@@ -7,7 +7,8 @@
 // "Cancel" stops the run and closes the dialog (so does closing it any
 // other way); it reads "Close" once the run is complete. "Open Exports
 // Folder" shows the directory the run writes to in the desktop's file
-// browser. Main thread only.
+// browser, or, without one, its path in a box to copy it from. Main thread
+// only.
 
 #include <QDialog>
 #include <QUrl>

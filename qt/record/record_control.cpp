@@ -8,10 +8,12 @@
 #include "core/async/function_future.h"
 #include "core/async/timers.h"
 #include "core/record/file_system.h"
+#include "core/record/record_clock.h"
 #include "core/record/record_impl.h"
 #include "core/record/record_ops.h"
 #include "core/record/recordings_dir.h"
 #include "qt/record/start_record_dialog.h"
+#include "qt/record/take_texts.h"
 #include "qt/record/take_operations.h"
 #include "qt/settings/settings_future.h"
 
@@ -22,6 +24,8 @@ const char kImageFormatKey[] = "record_imagef_format";
 const char kDefaultTakeName[] = "Untitled";
 const char kImageDataType[] = "imagef";
 const char kOutOfSpaceTitle[] = "Out of disk space";
+// How often a stopped take is checked for writes still on their way.
+constexpr std::uint64_t kFinishCheckMicros = 100000;
 
 std::string storedTakeName() {
   const std::string name = settingsFuture<std::string>(kDefaultTakeNameKey, kDefaultTakeName).value();
@@ -48,12 +52,15 @@ RecordControl::RecordControl() {
   guard_ = functionFuture({freeSpace_}, [this] { onFreeSpace(); }, false);
 }
 
-void RecordControl::attach(RecordImpl* recorder, Future_<bool> canRecord) {
+void RecordControl::attach(RecordImpl* recorder, Future_<bool> canRecord, Future_<std::string> source) {
   recorder_ = recorder;
   canRecord_ = std::move(canRecord);
   canRecordWatch_ = functionFuture({canRecord_}, [this] {
     available_.set(recorder_ && canRecord_ && canRecord_.isReady() && canRecord_.value());
   });
+  source_ = std::move(source);
+  sourceWatch_.clear();
+  if (source_) sourceWatch_ = functionFuture({source_}, [this] { onSourceChange(); }, false);
 }
 
 void RecordControl::detach(RecordImpl* recorder) {
@@ -62,6 +69,8 @@ void RecordControl::detach(RecordImpl* recorder) {
   recorder_ = nullptr;
   canRecordWatch_.clear();
   canRecord_.clear();
+  sourceWatch_.clear();
+  source_.clear();
   available_.set(false);
 }
 
@@ -98,8 +107,15 @@ void RecordControl::start(QWidget* parent) {
   writeSetting<std::string>(kDefaultTakeNameKey, name);
   writeSetting<std::string>(kImageFormatKey, format);
 
+  // The take before may still be writing: its figures are what they are now.
+  if (finishing_.value()) finish();
   parent_ = parent;
   running_ = recorder_;
+  takeName_ = name;
+  startMicros_ = recordNowMicros();
+  elapsed_.set(0);
+  outcome_.set(std::string());
+  recordedSource_.set(source_ && source_.isReady() ? source_.value() : std::string());
   freeSpace_.set(free);
   recording_.set(true);
   const UID take = running_->start(name, {{kImageDataType, format}});
@@ -111,13 +127,18 @@ void RecordControl::start(QWidget* parent) {
     // Nothing can be written: a take that only looks like it records would
     // report success for a failure.
     stop();
+    if (finishing_.value()) finish();
+    outcome_.set(std::string());
     QMessageBox::critical(parent, "Start Recording",
                           QString("Cannot start recording: the take's files cannot be created in %1.")
                               .arg(QString::fromStdString(recordingsDir())));
     return;
   }
   statsSource_ = RecordImpl::stats(take_, recording_);
-  statsFollow_ = functionFuture({statsSource_}, [this] { stats_.set(statsSource_.value()); });
+  statsFollow_ = functionFuture({statsSource_}, [this] {
+    stats_.set(statsSource_.value());
+    elapsed_.set(std::int64_t(recordNowMicros() - startMicros_));
+  });
   watchFreeSpace();
 }
 
@@ -147,6 +168,22 @@ void RecordControl::stopForDiskSpace() {
   openTakeForPlayback(take);
 }
 
+std::string RecordControl::sourceGoneText(const std::string& source) {
+  return "The camera " + source + " went away, so the take stopped. What was recorded until then is kept.";
+}
+
+void RecordControl::onSourceChange() {
+  if (!isRecording()) return;
+  const std::string now = source_ && source_.isReady() ? source_.value() : std::string();
+  const std::string recorded = recordedSource_.value();
+  if (now == recorded) return;
+  stop();
+  QPointer<QWidget> parent = parent_;
+  QMetaObject::invokeMethod(qApp, [parent, recorded] {
+    QMessageBox::warning(parent, "Recording stopped", QString::fromStdString(sourceGoneText(recorded)));
+  }, Qt::QueuedConnection);
+}
+
 void RecordControl::stop() {
   if (!isRecording()) return;
   watch_.clear();
@@ -156,6 +193,35 @@ void RecordControl::stop() {
   if (running_) running_->stop();
   running_ = nullptr;
   recording_.set(false);
-  RecordImpl::stopStatistics(take_.value());
+  recordedSource_.set(std::string());
   stats_.set(RecordStats());
+  // The take's statistics stay until its pending writes are done: only
+  // then are its stored, missing and dropped frames final.
+  if (finishing_.value()) finish();
+  finishingTake_ = take_.value();
+  finishingName_ = takeName_;
+  finishingMicros_ = std::int64_t(recordNowMicros() - startMicros_);
+  finishing_.set(true);
+  finishTimer_ = ScopedTimer(kFinishCheckMicros, [this] { checkFinished(); });
+  checkFinished();
+}
+
+void RecordControl::checkFinished() {
+  if (!finishing_.value()) return;
+  const RecordStats s = takeStatistics(finishingTake_);
+  if (s.active && s.pending > 0) {
+    outcome_.set("Take '" + finishingName_ + "' is finishing: " + countText(s.pending) +
+                 " frames still on their way to disk ...");
+    return;
+  }
+  finish();
+}
+
+void RecordControl::finish() {
+  finishTimer_.reset();
+  const std::string text = takeSavedText(finishingName_, finishingMicros_, takeStatistics(finishingTake_));
+  RecordImpl::stopStatistics(finishingTake_);
+  finishing_.set(false);
+  outcome_.set(text);
+  std::cerr << text << std::endl;
 }

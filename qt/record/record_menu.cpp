@@ -3,8 +3,11 @@
 #include <QMainWindow>
 
 #include "qt/bind/uibind_action.h"
+#include "qt/record/record_close_guard.h"
 #include "qt/record/record_control.h"
+#include "qt/record/recording_indicator.h"
 #include "qt/record/recording_list_dialog.h"
+#include "qt/screen/close_guard.h"
 #include "qt/screen/screen_init_call.h"
 
 namespace {
@@ -17,10 +20,15 @@ void addRecordingMenu(QMainWindow* window) {
              [] { RecordControl::instance().stop(); });
   bindAction(window, kManageRecordingsOrder, kRecordingMenu, "&Manage Recordings ...", "Ctrl+M", {},
              [window] { RecordingListDialog::showFor(window); });
+  new RecordingIndicator(window);
+  setCloseGuard("RecordUI", recordCloseGuard);
 }
 
 // A take still running at exit ends like one stopped by the operator.
-void stopRecording(QMainWindow*) { RecordControl::instance().stop(); }
+void stopRecording(QMainWindow*) {
+  setCloseGuard("RecordUI", {});
+  RecordControl::instance().stop();
+}
 
 ScreenInitCall recordUiInit("RecordUI", addRecordingMenu, stopRecording, {"RecordingListDialog"});
 

@@ -112,13 +112,18 @@ void RecordingListWidget::askAboutSelectedTake(bool (*ask)(QWidget*, const UID&)
   if (!selected) return;
   // Copied: the selection may change while the dialogs are open.
   const UID take = *selected;
-  // A popup closes as soon as a dialog opens, so the dialogs belong to the
-  // window it was opened from, and the popup comes back after them.
+  // A popup does not stay open under a dialog: the dialogs belong to the
+  // window it was opened from, and the popup comes back after them. It is
+  // hidden here rather than left to close when the dialog takes the focus:
+  // that close comes with the window system's focus events, which on a busy
+  // machine may arrive only after the dialog has gone, and would then take
+  // the popup away for good.
   const bool popup = windowType() == Qt::Popup;
   QWidget* owner = popup && parentWidget() ? parentWidget()->window() : this;
   QPointer<RecordingListWidget> self(this);
+  if (popup) hide();
   ask(owner, take);
-  if (self && popup && !isVisible()) show();
+  if (self && popup) show();
 }
 
 void RecordingListWidget::rowActivated(const QModelIndex& index) {

@@ -22,12 +22,27 @@ std::string takeName(const UID& take) {
     if (t.take_uid == take) return t.take_name;
   return std::string();
 }
+// Whether a take other than `take` has the name `name`.
+bool otherTakeNamed(const UID& take, const std::string& name) {
+  for (const RecordTrackInfo& t : trackCatalogueImpl()->tracks())
+    if (t.take_uid != take && t.take_name == name) return true;
+  return false;
+}
 }  // namespace
 
 bool renameTakeAsked(QWidget* parent, const UID& take) {
   RenameTakeDialog dialog(parent, takeName(take));
   if (dialog.exec() != QDialog::Accepted) return false;
-  if (trackCatalogueImpl()->renameTake(take, dialog.name())) return true;
+  const std::string name = dialog.name();
+  if (otherTakeNamed(take, name)) {
+    // Two takes of one name are told apart only by their dates and UIDs.
+    const QString text = QString("Another take is already named '%1'. Rename this one to the same name anyway?")
+                             .arg(QString::fromStdString(name));
+    if (QMessageBox::warning(parent, "Take rename", text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes)
+      return false;
+  }
+  if (trackCatalogueImpl()->renameTake(take, name)) return true;
   QMessageBox::critical(parent, "Take rename", "Encountered an error during take rename.");
   return false;
 }

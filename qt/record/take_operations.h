@@ -7,8 +7,9 @@
 
 class QWidget;
 
-// Asks for a new name; false when the operator cancelled or the rename
-// failed (shown in a "Take rename" box).
+// Asks for a new name (warning first when another take has it); false when
+// the operator cancelled or the rename failed (shown in a "Take rename"
+// box).
 bool renameTakeAsked(QWidget* parent, const UID& take);
 // Asks for confirmation; false when the operator said no or the delete
 // failed (shown in a "Take delete" box).

@@ -136,8 +136,14 @@ std::vector<std::string> ScreenContainer::stackNames() const {
 
 void ScreenContainer::updateWindowTitle() {
   if (!window_) return;
-  std::string title = "Ardix Lumaro";
+  std::string title = titleNote_.empty() ? "Ardix Lumaro" : titleNote_ + " - Ardix Lumaro";
   const Screen* s = current();
   if (s && !s->title().empty()) title += " - " + s->title();
   window_->setWindowTitle(QString::fromStdString(title));
+}
+
+void ScreenContainer::setTitleNote(const std::string& note) {
+  if (note == titleNote_) return;
+  titleNote_ = note;
+  updateWindowTitle();
 }

@@ -45,8 +45,12 @@ class ScreenContainer : public QStackedWidget {
   Screen* current() const;
   // Names on the stack, bottom first.
   std::vector<std::string> stackNames() const;
-  // "Ardix Lumaro", plus " - " and the current screen's title if it has one.
+  // The note (when there is one) and " - ", "Ardix Lumaro", plus " - " and
+  // the current screen's title if it has one.
   void updateWindowTitle();
+  // What every screen's title starts with while it is set (a take
+  // recording); empty for none.
+  void setTitleNote(const std::string& note);
 
  private:
   struct Entry {
@@ -60,6 +64,7 @@ class ScreenContainer : public QStackedWidget {
   void saveStack() const;
 
   QMainWindow* window_ = nullptr;
+  std::string titleNote_;
   int current_ = -1;
   std::map<int, Entry> table_;  // by stacked-widget index
   std::vector<int> stack_;      // bottom first

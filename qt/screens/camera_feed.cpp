@@ -1,5 +1,6 @@
 #include "qt/screens/camera_feed.h"
 
+#include <QComboBox>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/device/present_device.h"
 #include "qt/bind/uibind_device_list.h"
 #include "qt/bind/uifunc.h"
+#include "qt/record/record_control.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ CameraFeed::CameraFeed(QComboBox* deviceList) {
   devices_ = makeEnumerateDevicesFuture();
   selected_ = makeValueFuture(std::string());
   new UIBindDeviceList(deviceList, devices_, selected_);
+  // A take is one camera: no screen changes cameras while one records.
+  Future_<bool> recording = RecordControl::instance().recording();
+  uiFunc(deviceList, recording, [deviceList, recording] {
+    deviceList->setEnabled(!recording.value());
+    deviceList->setToolTip(recording.value() ? QStringLiteral("Stop the take to change cameras") : QString());
+  });
   present_ = presentDeviceFuture(selected_, devices_);
   // Fed by the present camera rather than the chosen one: a camera that
   // went away (unplugged, or restarting after a firmware upgrade) comes

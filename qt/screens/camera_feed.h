@@ -1,10 +1,11 @@
 #pragma once
 // What every camera screen wires the same way: the device list bound to the
 // chosen device, whether that device is present, the opened device and its
-// stitched stream (PanoDisplay draws it). A chosen camera that is unplugged counts as absent until it is
-// back, and is then opened anew; a camera that goes away leaves no stale
-// picture behind. The stream runs only while the screen's context is
-// enabled. Main thread.
+// stitched stream (PanoDisplay draws it). A chosen camera that is unplugged
+// counts as absent until it is back, and is then opened anew; a camera that
+// goes away leaves no stale picture behind. While a take records the device
+// list is disabled ("Stop the take to change cameras"). The stream runs only
+// while the screen's context is enabled. Main thread.
 
 #include <QObject>
 #include <initializer_list>

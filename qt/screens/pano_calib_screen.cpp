@@ -63,7 +63,7 @@ void PanoCalibScreen::wireRecordingAndControls() {
   Future_<bool> canRecord = functionFuture({present, shown}, [present, shown]() {
     return present.isReady() && !present.value().empty() && shown.isReady() && shown.value();
   });
-  new UIBindRecordButton(ui_->record_button, ui_->record_info_label, recorder_.get(), canRecord);
+  new UIBindRecordButton(ui_->record_button, ui_->record_info_label, recorder_.get(), canRecord, present);
   new UIBindCurrentRecordingManage(ui_->recordlist_button);
   RecordTrackImpl* track = recorder_->addTrack("imagef", kImagesTrackType, Future_<std::string>());
   track->setSource(feed_->stitchedFrames());

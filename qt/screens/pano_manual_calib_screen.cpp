@@ -7,8 +7,10 @@
 
 #include "core/async/function_future.h"
 #include "core/camera/auto_seam_calibration.h"
+#include "core/camera/calib_record.h"
 #include "core/camera/follow_future.h"
 #include "core/device/device.h"
+#include "core/device/eeprom.h"
 #include "core/device/fetch_proxy.h"
 #include "core/device/pano_calib.h"
 #include "qt/bind/uibind_action.h"
@@ -16,6 +18,7 @@
 #include "qt/bind/uibind_signal.h"
 #include "qt/bind/uibind_simple_combobox.h"
 #include "qt/bind/uifunc.h"
+#include "qt/record/record_control.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
 #include "qt/screen/screen_init_call.h"
@@ -58,9 +61,8 @@ PanoManualCalibScreen::PanoManualCalibScreen(QWidget* parent)
   feed_ = std::make_unique<CameraFeed>(ui_->device_list);
   panorama_ = std::make_unique<PanoDisplay>(ui_->c3d);
   QDoubleSpinBox* boxes[4][2] = {{ui_->s0x, ui_->s0y}, {ui_->s1x, ui_->s1y}, {ui_->s2x, ui_->s2y}, {ui_->s3x, ui_->s3y}};
-  feed_->bindPresence(this, ui_->no_camera_label,
-                      {ui_->controls_button, ui_->preset_combobox, ui_->s0x, ui_->s0y, ui_->s1x, ui_->s1y, ui_->s2x,
-                       ui_->s2y, ui_->s3x, ui_->s3y, ui_->save_button});
+  feed_->bindPresence(this, ui_->no_camera_label, {ui_->controls_button, ui_->save_button});
+  bindEditLock({ui_->preset_combobox, ui_->s0x, ui_->s0y, ui_->s1x, ui_->s1y, ui_->s2x, ui_->s2y, ui_->s3x, ui_->s3y});
 
   new UIBindPopupSensorControls(ui_->controls_button, feed_->openDevice());
   for (int s = 0; s < 4; ++s)
@@ -72,15 +74,17 @@ PanoManualCalibScreen::PanoManualCalibScreen(QWidget* parent)
   // to the camera it started on; another camera drops it.
   Future_<std::string> present = feed_->presentDevice();
   Future_<bool> running = autoRunning_;
-  uiFunc(this, {present, running}, [this, present, running]() {
+  Future_<bool> locked = locked_;
+  uiFunc(this, {present, running, locked}, [this, present, running, locked]() {
     const bool shown = present.isReady() && !present.value().empty();
-    ui_->auto_button->setEnabled(shown && !running.value());
+    ui_->auto_button->setEnabled(shown && !running.value() && !locked.value());
   });
   uiFunc(this, present, [this, present, last = std::string()]() mutable {
     const std::string now = present.isReady() ? present.value() : std::string();
     if (now == last) return;
     last = now;
     dropAuto();
+    dropSaveCheck();
   });
   bindSignal(ui_->auto_button, "clicked()", [this] { startAuto(); });
 
@@ -89,6 +93,7 @@ PanoManualCalibScreen::PanoManualCalibScreen(QWidget* parent)
 }
 
 PanoManualCalibScreen::~PanoManualCalibScreen() {
+  delete saveWatch_;
   delete autoWatch_;
   autoRun_.reset();
 }
@@ -112,6 +117,7 @@ void PanoManualCalibScreen::bindSeam(QDoubleSpinBox* box, int seam, int componen
       fetchProxy<PanoCalibImpl>(feed_->openDevice(), [seam, component](PanoCalibImpl& c) { return c.value(seam, component); });
   Future_<int> thousandths = followFuture<int>(pixels, [](int v) { return v * 1000; });
   new UIBindDoubleSpinBox(box, thousandths, [this, seam, component](int shown) {
+    if (locked()) return;
     if (auto c = calib()) c->setValue(seam, component, pixelsFromThousandths(shown));
   });
   // A value that is not whole shows as the pixel it was rounded to once the
@@ -140,17 +146,80 @@ void PanoManualCalibScreen::bindPresets() {
   });
   uiFunc(this, presetChoice_, [this, active]() {
     auto c = calib();
-    if (c && active.isReady() && active.value() != presetChoice_.value()) c->selectPreset(presetChoice_.value());
+    if (c && !locked() && active.isReady() && active.value() != presetChoice_.value())
+      c->selectPreset(presetChoice_.value());
   });
   new UIBindSimpleCombobox2(ui_->preset_combobox, items, presetChoice_);
 }
 
+void PanoManualCalibScreen::bindEditLock(std::initializer_list<QWidget*> editors) {
+  RecordControl& control = RecordControl::instance();
+  Future_<bool> recording = control.recording();
+  Future_<std::string> recorded = control.recordedSource();
+  Future_<std::string> present = feed_->presentDevice();
+  locked_ = functionFuture({recording, recorded, present}, [recording, recorded, present]() {
+    return recording.value() && present.isReady() && !present.value().empty() && recorded.value() == present.value();
+  });
+  std::vector<QWidget*> widgets(editors);
+  Future_<bool> locked = locked_;
+  uiFunc(this, {present, locked}, [this, present, locked, widgets]() {
+    const bool shown = present.isReady() && !present.value().empty();
+    for (QWidget* w : widgets) w->setEnabled(shown && !locked.value());
+    ui_->lock_label->setText(locked.value() ? "A take is recording this camera: its seams and presets cannot change "
+                                              "until the take stops."
+                                            : "");
+    ui_->lock_label->setVisible(locked.value());
+    // A run found on the picture would change it part-way through the take.
+    if (locked.value() && autoRunning_.value()) dropAuto();
+  });
+}
+
 void PanoManualCalibScreen::save() {
-  if (auto c = calib()) c->save();
+  auto c = calib();
+  if (!c) return;
+  const int active = c->activePreset().isReady() ? c->activePreset().value() : 0;
+  std::vector<int> values;
+  for (int s = 0; s < PanoCalibRecord::kSeams; ++s)
+    for (int k = 0; k < 2; ++k) {
+      Future_<int> v = c->value(s, k);
+      values.push_back(v.isReady() ? v.value() : 0);
+    }
+  c->save();
+  // The record is read back after the write (the device keeps their order):
+  // only what the camera then holds counts as saved.
+  dropSaveCheck();
+  auto eeprom = getInterface<DeviceInterfaces::EEPromImpl>(feed_->openDevice().value().get());
+  if (!eeprom) {
+    ui_->auto_label->setText("Save failed: the camera has no memory for the calibration.");
+    return;
+  }
+  ui_->auto_label->setText("Saving ...");
+  saveCheck_ = eeprom->read(PanoCalibRecord::kOffset, PanoCalibRecord::kSize);
+  saveWatch_ = uiFunc(this, saveCheck_, [this, active, values]() { showSaveOutcome(active, values); });
+}
+
+void PanoManualCalibScreen::showSaveOutcome(int active, const std::vector<int>& values) {
+  if (!saveCheck_ || !saveCheck_.isReady()) return;
+  const std::vector<std::uint8_t>& bytes = saveCheck_.value();
+  PanoCalibRecord stored;
+  if (bytes.size() == std::size_t(PanoCalibRecord::kSize)) stored.assign(bytes);
+  if (bytes.size() != std::size_t(PanoCalibRecord::kSize))
+    ui_->auto_label->setText("Save failed: the camera did not answer.");
+  else if (!stored.holds(active, values))
+    ui_->auto_label->setText("Save failed: the camera did not keep the calibration.");
+  else
+    ui_->auto_label->setText("Saved to the camera.");
+}
+
+void PanoManualCalibScreen::dropSaveCheck() {
+  // Never from the check's own notification: saveWatch_ only shows it.
+  delete saveWatch_;
+  saveWatch_ = nullptr;
+  saveCheck_.clear();
 }
 
 void PanoManualCalibScreen::startAuto() {
-  if (autoRunning_.value() || !calib()) return;
+  if (autoRunning_.value() || locked() || !calib()) return;
   dropAuto();
   autoRun_ = std::make_unique<AutoSeamCalibration>(feed_->openDevice().value());
   autoRunning_.set(true);

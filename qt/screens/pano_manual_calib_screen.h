@@ -9,11 +9,17 @@
 // stitched frame shows them; "Save" writes the record to the camera. "Auto"
 // finds the seams from the picture content (AutoSeamCalibration) and puts
 // what it found into the active preset, for the operator to check and save.
-// The menu entry "&Camera" / "Manual Pano Calibration ..." opens the
-// screen. Main thread.
+// "Save" reads the record back and says whether the camera kept it. While a
+// take records the camera on display, the seams, presets and "Auto" are
+// refused (the take's picture must not change shape part-way) and the
+// screen says why; watching and saving stay allowed. The menu entry
+// "&Camera" / "Manual Pano Calibration ..." opens the screen. Main thread.
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/async/value_future.h"
 #include "core/device/device_ref.h"
@@ -24,6 +30,7 @@ class AutoSeamCalibration;
 class CameraFeed;
 class PanoDisplay;
 class QDoubleSpinBox;
+class QWidget;
 class UIFunc;
 class Ui_PanoManualCalibScreen;
 
@@ -46,6 +53,8 @@ class PanoManualCalibScreen : public Screen {
   const Future_<ImageFrame>& displayFrames() const;
   // True while an automatic calibration runs.
   const Future_<bool>& autoRunning() const { return autoRunning_; }
+  // True while a take records the camera on display: edits are refused.
+  const Future_<bool>& editsLocked() const { return locked_; }
 
   // The pixels a spin box value in thousandths stands for: the nearest
   // whole pixel.
@@ -56,7 +65,12 @@ class PanoManualCalibScreen : public Screen {
   void bindPresets();
   // The calibration of the camera on display, or null.
   std::shared_ptr<DeviceInterfaces::PanoCalibImpl> calib() const;
+  bool locked() const { return locked_ && locked_.isReady() && locked_.value(); }
   void save();
+  void showSaveOutcome(int active, const std::vector<int>& values);
+  void dropSaveCheck();
+  // Enables what may change the calibration now, says why not otherwise.
+  void bindEditLock(std::initializer_list<QWidget*> editors);
   void startAuto();
   void showAutoOutcome();
   void dropAuto();
@@ -69,4 +83,8 @@ class PanoManualCalibScreen : public Screen {
   std::unique_ptr<AutoSeamCalibration> autoRun_;
   UIFunc* autoWatch_ = nullptr;  // a child of this screen, following autoRun_
   ValueFuture_<bool> autoRunning_;
+  Future_<bool> locked_;
+  // The read-back of the last save, and its watcher (a child of this screen).
+  Future_<std::vector<std::uint8_t>> saveCheck_;
+  UIFunc* saveWatch_ = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "core/async/function_future.h"
 #include "qt/bind/uibind_checkbox.h"
 #include "qt/bind/uibind_int_slider.h"
+#include "qt/bind/uifunc.h"
+#include "qt/record/record_control.h"
 #include "ui_vexa_device_property_ui.h"
 
 using DeviceInterfaces::DeviceProperty;
@@ -56,7 +58,14 @@ VexaDevicePropertyUI::VexaDevicePropertyUI(QWidget* parent, const DeviceProperty
   bindSlider(ui_->exposure_label, ui_->exposure_slider, "exposure", "exposure_auto");
   bindCheckBox(ui_->auto_gain_checkbox, flagOf(set, "gain_auto"));
   bindSlider(ui_->gain_label, ui_->gain_slider, "gain", "gain_auto");
-  bindCheckBox(ui_->pano_blending_checkbox, flagOf(set, "pano_blending_enabled"));
+  // Blending changes the panorama's width: a take's frames keep one shape.
+  Future_<bool> recording = RecordControl::instance().recording();
+  if (Future_<bool> blending = flagOf(set, "pano_blending_enabled"))
+    new UIBindBoolCheckBox(ui_->pano_blending_checkbox, blending, notFuture(recording));
+  QCheckBox* box = ui_->pano_blending_checkbox;
+  uiFunc(box, recording, [box, recording] {
+    box->setToolTip(recording.value() ? QStringLiteral("Stop the take to change blending") : QString());
+  });
 }
 
 VexaDevicePropertyUI::~VexaDevicePropertyUI() = default;

@@ -5,6 +5,7 @@
 #include <QTimerEvent>
 
 #include "core/async/main_tick.h"
+#include "qt/screen/close_guard.h"
 #include "qt/screen/screen_container.h"
 #include "ui_main_window.h"
 
@@ -44,7 +45,16 @@ void MainWindow::timerEvent(QTimerEvent* event) {
   runMainTick();
 }
 
+void MainWindow::closeWithoutAsking() {
+  askBeforeClosing_ = false;
+  close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!closeGuardsAllow(this, askBeforeClosing_)) {
+    event->ignore();
+    return;
+  }
   QSettings settings;
   settings.setValue(kGeometryKey, saveGeometry());
   settings.setValue(kStateKey, saveState(kStateVersion));

@@ -21,14 +21,21 @@ class MainWindow : public QMainWindow {
 
   ScreenContainer* screenContainer() const;
 
+  // Closes without asking the operator anything (a quit requested by a
+  // signal, with nobody at the window): work that holds the window open
+  // (close_guard.h) still ends first. Every later close is unasked too.
+  void closeWithoutAsking();
+
  protected:
   void timerEvent(QTimerEvent* event) override;
-  // Saves geometry and state, whichever way the window is closed.
+  // Asks the close guards, then saves geometry and state, whichever way the
+  // window is closed.
   void closeEvent(QCloseEvent* event) override;
 
  private:
   std::unique_ptr<Ui_MainWindow> ui_;
   int tickTimer_ = 0;
+  bool askBeforeClosing_ = true;
 };
 
 // The main window while it lives, else null.

@@ -17,7 +17,6 @@
 #include "qt/screen/screen_init_call.h"
 #include "qt/settings/settings_identity.h"
 #include "qt/shell/app_directories.h"
-#include "qt/settings/settings_identity.h"
 #include "qt/shell/main_window.h"
 #include "qt/shell/quit_signals.h"
 
@@ -74,9 +73,12 @@ int runApplication(int argc, char** argv) {
   recordMainThread();
   // A signal to quit closes the window, as File, Exit does; one that comes
   // before the event loop runs is handled as soon as it does.
+  // Nobody may be there to answer a question: the window closes unasked,
+  // once what holds it open (a take still writing) has ended.
   auto quitOnSignals = std::make_unique<QuitOnSignals>([] {
-    if (MainWindow* w = mainWindow()) w->close();
-    QApplication::quit();
+    MainWindow* w = mainWindow();
+    if (w) w->closeWithoutAsking();
+    if (!w || !w->isVisible()) QApplication::quit();
   });
   markMilestone("application created");
   setApplicationIdentity();

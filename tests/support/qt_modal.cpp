@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 std::shared_ptr<bool> onNextModal(std::function<bool(QWidget*)> act, int timeoutMs) {
   auto done = std::make_shared<bool>(false);
@@ -15,7 +16,12 @@ std::shared_ptr<bool> onNextModal(std::function<bool(QWidget*)> act, int timeout
   clock->start();
   QObject::connect(timer, &QTimer::timeout, [timer, clock, timeoutMs, done, act = std::move(act)]() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible() && !*done) {
+    // Answered once it is on the screen, as an operator would: a dialog
+    // closed before the window system has mapped it leaves focus requests
+    // and focus events for a window that is gone (BadMatch on
+    // SetInputFocus), which a busy machine delivers late.
+    const bool shown = modal && modal->isVisible() && modal->windowHandle() && modal->windowHandle()->isExposed();
+    if (shown && !*done) {
       // Stopped first: the action may run a modal loop of its own.
       timer->stop();
       if (act(modal)) {

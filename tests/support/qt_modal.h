@@ -10,8 +10,9 @@
 
 #include "tests/support/pump.h"
 
-// Offers every modal widget that shows up within `timeoutMs` to `act` until
-// it accepts one (returns true). The returned flag turns true then.
+// Offers every modal widget that shows up (is exposed on the screen) within
+// `timeoutMs` to `act` until it accepts one (returns true). The returned
+// flag turns true then.
 std::shared_ptr<bool> onNextModal(std::function<bool(QWidget*)> act, int timeoutMs = kPatienceMs);
 
 // The same for the next modal widget of type W.

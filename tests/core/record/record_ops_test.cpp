@@ -154,6 +154,7 @@ TEST_F(ImageTrack, PendingLimitDropsFrames) {
   EXPECT_EQ(s.drops, 1);
   EXPECT_EQ(s.pending, 500);
   EXPECT_EQ(s.bytes, 500u * 32u);
+  EXPECT_EQ(s.frames, 0) << "none on disk yet";
   AsyncFileIO::instance().hold(false);
   ASSERT_TRUE(tickUntil([&] { return writer->pendingWrites() == 0; }));
   writer->write(502, patternFrame(16, 2, 502, 502));
@@ -163,6 +164,7 @@ TEST_F(ImageTrack, PendingLimitDropsFrames) {
   EXPECT_EQ(all.size(), 501u);
   EXPECT_EQ(all.back(), 502);
   EXPECT_EQ(std::count(all.begin(), all.end(), 501), 0);
+  EXPECT_EQ(takeStatistics(info.take_uid).frames, 501) << "stored frames count rows, not drops";
   stopTakeStatistics(info.take_uid);
 }
 

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -168,6 +170,12 @@ TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
   });
   QTest::mouseClick(child<QPushButton>(run, "open_folder_button"), Qt::LeftButton);
   EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(out))});
+  // Without a file manager the path is shown to copy.
+  RecordingExportProgressDialog::setFolderOpener([](const QUrl&) { return false; });
+  auto shown = answerNextBox();
+  QTest::mouseClick(child<QPushButton>(run, "open_folder_button"), Qt::LeftButton);
+  EXPECT_TRUE(shown->seen);
+  EXPECT_TRUE(shown->text.endsWith("\n\n" + QString::fromStdString(out))) << shown->text.toStdString();
 
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_TRUE(closedAndGone(run)) << "Close closes (and removes) the dialog";
@@ -201,7 +209,11 @@ TEST_F(ExportDialogsTest, VideoFormatsAndColourAsDisplayed) {
     formats->setCurrentIndex(formats->findText("MP4"));
     EXPECT_TRUE(colour->isChecked());
     EXPECT_FALSE(colour->isEnabled());
+    EXPECT_EQ(dialog.windowTitle(), "Export Track to Video");
+    EXPECT_FALSE(child<QComboBox>(&dialog, "filename_combo")->isEnabled()) << "one file per track: no frame names";
     formats->setCurrentIndex(formats->findText("PNG"));
+    EXPECT_EQ(dialog.windowTitle(), "Export Track to Image Set");
+    EXPECT_TRUE(child<QComboBox>(&dialog, "filename_combo")->isEnabled());
     EXPECT_FALSE(colour->isChecked());
     QTest::mouseClick(colour, Qt::LeftButton, {}, QPoint(4, colour->height() / 2));
     EXPECT_TRUE(colour->isChecked());
@@ -227,6 +239,22 @@ TEST_F(ExportDialogsTest, VideoFormatsAndColourAsDisplayed) {
   RecordExportDialog next(nullptr, {take.track});
   EXPECT_EQ(next.format(), "MKV");
   EXPECT_TRUE(next.color());
+
+  // The same export again asks before replacing the file: No keeps the
+  // dialog open, Yes runs.
+  child<QLineEdit>(&next, "directory_edit")->setText(QString::fromStdString(out));
+  auto no = answerNextBox(QMessageBox::No);
+  QTest::mouseClick(okButton(next), Qt::LeftButton);
+  ASSERT_TRUE(no->seen);
+  EXPECT_TRUE(no->text.endsWith("already holds an export of this take in MKV. Replace it?")) << no->text.toStdString();
+  EXPECT_FALSE(next.progress());
+  auto yes = answerNextBox(QMessageBox::Yes);
+  QTest::mouseClick(okButton(next), Qt::LeftButton);
+  EXPECT_TRUE(yes->seen);
+  QPointer<RecordingExportProgressDialog> again = next.progress();
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(pumpUntil([&] { return !again || again->complete(); }, 60000));
+  delete again.data();
 }
 
 // Cancel in the middle of a run closes the dialog and stops the run: no

@@ -1,6 +1,8 @@
 // Starting and stopping takes from the Recording menu and the record button
 // on a real recorder: the start dialog, the disk-space guard on both sides of
-// 1 GB, the status line, and a recordings directory that cannot take files.
+// 1 GB, the status line with its losses, what a stopped take says once it is
+// on disk, a recorded camera that goes away, and a recordings directory that
+// cannot take files.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,10 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 #include <atomic>
 
+#include "core/record/async_file_io.h"
 #include "core/record/file_system.h"
 #include "core/record/record_impl.h"
 #include "core/record/record_ops.h"
@@ -74,7 +78,7 @@ class RecordControlTest : public ::testing::Test {
     track_ = recorder_.addTrack("imagef", kImagesTrackType, makeValueFuture<std::string>());
     track_->setSource(frames_);
     track_->setOwner(&recorder_);
-    new UIBindRecordButton(button_, label_, &recorder_, canRecord_);
+    new UIBindRecordButton(button_, label_, &recorder_, canRecord_, source_);
     window_->show();
   }
   void TearDown() override {
@@ -84,18 +88,22 @@ class RecordControlTest : public ::testing::Test {
     EXPECT_TRUE(pumpUntil([] { return openTrackFileCount() == 0; }));
   }
   bool recording() const { return RecordControl::instance().recording().value(); }
-  void feed(int count) {
+  // `count` frames; the first comes `skip` captures after the last one fed.
+  void feed(int count, int skip = 0) {
+    index_ += skip;
     for (int i = 0; i < count; ++i) {
       ++index_;
       frames_.set(patternFrame(64, 16, std::int64_t(index_) * 16666667, index_));
     }
   }
+  QString outcome() const { return QString::fromStdString(RecordControl::instance().outcome().value()); }
 
   std::atomic<std::int64_t> free_{std::int64_t(1) << 40};
   RecordImpl recorder_;
   RecordTrackImpl* track_ = nullptr;
   ValueFuture_<ImageFrame> frames_ = makeValueFuture<ImageFrame>();
   ValueFuture_<bool> canRecord_ = makeValueFuture<bool>(true);
+  ValueFuture_<std::string> source_ = makeValueFuture<std::string>(std::string("sim:SIM0001"));
   std::unique_ptr<QMainWindow> window_;
   QPushButton* button_ = nullptr;
   QLabel* label_ = nullptr;
@@ -150,10 +158,20 @@ TEST_F(RecordControlTest, StartDialogStatusLineAndStop) {
   EXPECT_EQ(track_->ops()->info().take_uid, RecordControl::instance().take().value());
 
   feed(5);
-  ASSERT_TRUE(pumpUntil([&] { return label_->isVisible() && label_->text().contains("5.0 KB written"); }));
-  EXPECT_TRUE(label_->text().startsWith("RECORDING: 5.0 KB written, 1024.0 GB disk remaining\n")) << label_->text().toStdString();
-  EXPECT_TRUE(label_->text().endsWith(" pending frames, 0 dropped frames")) << label_->text().toStdString();
-  EXPECT_TRUE(label_->toolTip().contains(": 0 ")) << label_->toolTip().toStdString();
+  ASSERT_TRUE(pumpUntil([&] { return label_->isVisible() && label_->text().contains("5 frames stored"); }));
+  EXPECT_TRUE(label_->text().contains(QRegularExpression("^RECORDING: \\d+:\\d\\d, "))) << label_->text().toStdString();
+  EXPECT_TRUE(label_->text().contains(", 5 frames stored, 0 missing, 0 dropped\n5.0 KB written, 1024.0 GB disk "
+                                      "remaining, "))
+      << label_->text().toStdString();
+  EXPECT_TRUE(label_->text().endsWith(" MB/s, 0 pending frames")) << label_->text().toStdString();
+  EXPECT_EQ(label_->styleSheet(), "") << "no warning colour while nothing is lost";
+  EXPECT_TRUE(label_->toolTip().contains("Missing: 0 ")) << label_->toolTip().toStdString();
+
+  // Captures that never reached the take show at once, in the warning colour.
+  feed(2, 3);
+  ASSERT_TRUE(pumpUntil([&] { return label_->text().contains("7 frames stored, 3 missing, 0 dropped"); }))
+      << label_->text().toStdString();
+  EXPECT_TRUE(label_->styleSheet().contains("color")) << label_->styleSheet().toStdString();
 
   // The menu's Start does nothing while a take runs; the button stops it.
   RecordControl::instance().start(window_.get());
@@ -163,6 +181,47 @@ TEST_F(RecordControlTest, StartDialogStatusLineAndStop) {
   EXPECT_TRUE(pumpUntil([&] { return !label_->isVisible(); }));
   EXPECT_TRUE(showsIcon(button_, ":graphics/record.png"));
   EXPECT_EQ(track_->ops(), nullptr);
+  EXPECT_TRUE(pumpUntil([&] { return !RecordControl::instance().finishing().value(); }));
+  EXPECT_TRUE(outcome().contains(QRegularExpression("^Take 'Bench run' saved: \\d+:\\d\\d, 7 frames, 3 missing$")))
+      << outcome().toStdString();
+}
+
+// A stopped take names its figures only once its last frame is on disk:
+// frames still on their way are stored frames, not lost ones.
+TEST_F(RecordControlTest, AStoppedTakeSaysSoOnceItsLastFrameIsOnDisk) {
+  answerStart("Slow disk");
+  button_->click();
+  ASSERT_TRUE(recording());
+  AsyncFileIO::instance().hold(true);
+  feed(4);
+  RecordControl::instance().stop();
+  EXPECT_TRUE(RecordControl::instance().finishing().value());
+  EXPECT_TRUE(pumpUntil([&] { return outcome().contains("4 frames still on their way to disk"); }))
+      << outcome().toStdString();
+  AsyncFileIO::instance().hold(false);
+  ASSERT_TRUE(pumpUntil([&] { return !RecordControl::instance().finishing().value(); }));
+  EXPECT_TRUE(outcome().contains(QRegularExpression("^Take 'Slow disk' saved: \\d+:\\d\\d, 4 frames, 0 missing$")))
+      << outcome().toStdString();
+}
+
+// A take is one camera: when the camera it records goes away (or the
+// screen's camera changes), the take stops there and says why.
+TEST_F(RecordControlTest, TheTakeStopsWhenItsCameraGoesAway) {
+  answerStart("One camera");
+  button_->click();
+  ASSERT_TRUE(recording());
+  EXPECT_EQ(RecordControl::instance().recordedSource().value(), "sim:SIM0001");
+  feed(3);
+  auto box = answerNextBox();
+  source_.set(std::string());
+  EXPECT_FALSE(recording()) << "stopped in the same step: no frame of another camera reaches the take";
+  EXPECT_EQ(track_->ops(), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return box->seen; }));
+  EXPECT_EQ(box->title, "Recording stopped");
+  EXPECT_EQ(box->text.toStdString(), RecordControl::sourceGoneText("sim:SIM0001"));
+  EXPECT_TRUE(pumpUntil([&] { return outcome().contains(QRegularExpression("^Take 'One camera' saved: .*, 3 frames")); }))
+      << outcome().toStdString();
+  source_.set(std::string("sim:SIM0001"));
 }
 
 TEST_F(RecordControlTest, FreeSpaceFallingBelowOneGigabyteStopsAndOpensTheTake) {

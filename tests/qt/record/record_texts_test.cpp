@@ -1,11 +1,15 @@
-// The texts the recording UI composes: sizes, the status line and its
-// tooltip, the playback time, the take rows.
+// The texts the recording UI composes: sizes, lengths and counts, the
+// status line and its tooltip, the saved take, the indicator, the playback
+// time, the take rows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 
 #include "qt/record/recording_list_widget.h"
+#include "qt/record/recording_indicator.h"
 #include "qt/record/size_text.h"
+#include "qt/record/take_texts.h"
 #include "qt/record/uibind_playback_controls.h"
 #include "qt/record/uibind_record_button.h"
 
@@ -23,7 +27,28 @@ TEST(RecordTexts, SizeText) {
   }
 }
 
-TEST(RecordTexts, StatusLine) {
+TEST(RecordTexts, DurationsAndCounts) {
+  struct Duration {
+    std::int64_t seconds;
+    const char* text;
+  };
+  for (const Duration& c : {Duration{0, "0:00"}, Duration{7, "0:07"}, Duration{312, "5:12"},
+                            Duration{3599, "59:59"}, Duration{3600, "1:00:00"}, Duration{37230, "10:20:30"}}) {
+    EXPECT_EQ(durationText(c.seconds * 1000000 + 999999), c.text) << c.seconds;
+  }
+  EXPECT_EQ(durationText(-5), "0:00");
+  struct Count {
+    std::int64_t n;
+    const char* text;
+  };
+  for (const Count& c : {Count{0, "0"}, Count{999, "999"}, Count{1000, "1,000"}, Count{18720, "18,720"},
+                         Count{1234567, "1,234,567"}, Count{-4200, "-4,200"},
+                         Count{INT64_MIN, "-9,223,372,036,854,775,808"}}) {
+    EXPECT_EQ(countText(c.n), c.text) << c.n;
+  }
+}
+
+TEST(RecordTexts, StatusLineSavedTakeAndIndicator) {
   RecordStats s;
   s.active = true;
   s.bytes = 1610612736;
@@ -31,11 +56,25 @@ TEST(RecordTexts, StatusLine) {
   s.pending = 3;
   s.drops = 0;
   s.missing = 4;
-  EXPECT_EQ(UIBindRecordButton::statusText(s, 129170204672),
-            "RECORDING: 1.5 GB written, 120.3 GB disk remaining\n31.2 MB/s, 3 pending frames, 0 dropped frames");
-  EXPECT_NE(UIBindRecordButton::missingText(s).find(": 4 "), std::string::npos) << UIBindRecordButton::missingText(s);
+  s.frames = 18720;
+  const std::int64_t length = 312 * 1000000LL;
+  EXPECT_EQ(UIBindRecordButton::statusText(s, 129170204672, length),
+            "RECORDING: 5:12, 18,720 frames stored, 4 missing, 0 dropped\n1.5 GB written, 120.3 GB disk remaining, "
+            "31.2 MB/s, 3 pending frames");
+  EXPECT_NE(UIBindRecordButton::lossText(s).find("Missing: 4 "), std::string::npos) << UIBindRecordButton::lossText(s);
+  EXPECT_TRUE(UIBindRecordButton::hasLosses(s));
+  s.missing = 3;
+  EXPECT_EQ(takeSavedText("X", length, s), "Take 'X' saved: 5:12, 18,720 frames, 3 missing");
+  s.missing = 0;
+  EXPECT_FALSE(UIBindRecordButton::hasLosses(s));
+  s.drops = 2;
+  EXPECT_TRUE(UIBindRecordButton::hasLosses(s));
+  EXPECT_EQ(takeSavedText("X", length, s), "Take 'X' saved: 5:12, 18,720 frames, 0 missing, 2 dropped")
+      << "drops are named when there are some";
+  EXPECT_EQ(RecordingIndicator::indicatorText(length, "Lab run"), "\u25CF REC 5:12  Lab run");
+  EXPECT_EQ(RecordingIndicator::titleNote(length), "\u25CF REC 5:12");
   s.active = false;
-  EXPECT_EQ(UIBindRecordButton::statusText(s, 129170204672), "") << "inactive figures give an empty line";
+  EXPECT_EQ(UIBindRecordButton::statusText(s, 129170204672, length), "") << "inactive figures give an empty line";
 }
 
 TEST(RecordTexts, PlaybackTime) {

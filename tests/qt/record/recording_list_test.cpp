@@ -144,6 +144,23 @@ TEST(RecordingList, RenameAndDeleteWithTheirBoxes) {
   EXPECT_EQ(filesOf("Zulu"), 2u) << "database and pixels, under the new name";
   EXPECT_EQ(filesOf("One"), 0u);
 
+  // A name another take has warns first: No keeps the name, Yes renames.
+  selectRow(table, 0);
+  for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    auto again = renameTo("Zulu");
+    auto warned = answerNextBox(answer);
+    rename->click();
+    EXPECT_TRUE(*again);
+    EXPECT_EQ(warned->title, "Take rename");
+    EXPECT_EQ(warned->text, "Another take is already named 'Zulu'. Rename this one to the same name anyway?");
+  }
+  EXPECT_EQ(column(table, 0), (QStringList{"Zulu", "Zulu"}));
+  selectRow(table, 0);
+  auto back = renameTo("Two");
+  rename->click();
+  ASSERT_TRUE(*back);
+  EXPECT_EQ(column(table, 0), (QStringList{"Two", "Zulu"})) << "no warning for a name no other take has";
+
   {
     ReadOnlyDirectory readOnly(recordingsDir());
     if (!readOnly.active()) GTEST_SKIP() << "cannot make the recordings directory read-only here";

@@ -1,7 +1,8 @@
 // The manual calibration screen in the program's window, opened from the
 // Camera menu, against simulated colour and monochrome cameras: the form,
 // the no-camera state, edits that move a seam in the next frame, presets,
-// saving to the camera's EEPROM and automatic seam calibration.
+// saving to the camera's EEPROM (and saying whether it kept the record),
+// automatic seam calibration, and edits refused while a take records.
 #include <zlib.h>
 
 #include <QAction>
@@ -16,14 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "core/usb/camera_protocol.h"
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/sim/sim_camera.h"
 #include "core/usb/usb_access.h"
 #include "qt/bind/uibind_action.h"
+#include "qt/record/record_control.h"
+#include "qt/record/start_record_dialog.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screens/pano_manual_calib_screen.h"
 #include "qt/shell/run_application.h"
 #include "tests/qt/screens/pano_screen_fixture.h"
+#include "tests/support/qt_modal.h"
 #include "tests/support/qt_pump.h"
 
 namespace {
@@ -137,6 +142,9 @@ TEST_F(ManualCalibTest, TheCameraMenuOpensTheScreenWithItsForm) {
   const char* labels[][2] = {{"label_3", "Preset:"}, {"label", "S1 - S2:"}, {"label_2", "S2 - S3:"},
                              {"label_4", "S3 - S4:"}, {"label_5", "S4 - S5:"}};
   for (auto& l : labels) EXPECT_EQ(child<QLabel>(l[0])->text(), l[1]);
+  EXPECT_EQ(child<QLabel>("x_heading")->text(), "Overlap x\n(pixels)");
+  EXPECT_EQ(child<QLabel>("y_heading")->text(), "Offset y\n(pixels)");
+  EXPECT_FALSE(child<QLabel>("lock_label")->isVisible()) << "nothing is recording";
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(box(i)->decimals(), 1) << kBoxes[i];
     EXPECT_DOUBLE_EQ(box(i)->singleStep(), 0.1);
@@ -253,6 +261,8 @@ TEST_F(ManualCalibTest, SaveKeepsTheEditsOnTheCameraAcrossARestart) {
     return u32(saved, 4) == 2;
   }));
   EXPECT_TRUE(crcValid(saved));
+  EXPECT_TRUE(pumpUntil([&] { return child<QLabel>("auto_label")->text() == "Saved to the camera."; }))
+      << child<QLabel>("auto_label")->text().toStdString();
   EXPECT_EQ(std::int32_t(u32(saved, 8 + 4 * 5)), -20) << "preset 1 keeps its edit";
   EXPECT_EQ(std::int32_t(u32(saved, 8 + 64)), 90);
 
@@ -294,6 +304,61 @@ TEST_F(ManualCalibTest, AutoFindsTheSeamsOfAWrongCalibration) {
 
   child<QPushButton>("save_button")->click();
   ASSERT_TRUE(pumpUntil([&] { return camera->eeprom(16, 108) == record(0, {right, wrong, wrong}); }));
+  EXPECT_TRUE(pumpUntil([&] { return child<QLabel>("auto_label")->text() == "Saved to the camera."; }))
+      << "the Save hint gives way to the outcome: " << child<QLabel>("auto_label")->text().toStdString();
+}
+
+TEST_F(ManualCalibTest, SaveSaysWhenTheCameraDidNotKeepTheRecord) {
+  auto camera = plug("SIM0002");
+  openScreen();
+  ASSERT_TRUE(choose(kMono));
+  ASSERT_TRUE(frameAfter(kMono, -1));
+  const std::vector<std::uint8_t> before = camera->eeprom(16, 108);
+  type(box(1), "7");
+  camera->faults().failControlRequest = camproto::kReqEepromWrite;
+  camera->faults().failControlTransfers = 1000000;
+  child<QPushButton>("save_button")->click();
+  auto* label = child<QLabel>("auto_label");
+  EXPECT_TRUE(pumpUntil([&] { return label->text().startsWith("Save failed: "); })) << label->text().toStdString();
+  EXPECT_EQ(label->text(), "Save failed: the camera did not keep the calibration.");
+  EXPECT_EQ(camera->eeprom(16, 108), before);
+  camera->faults().failControlTransfers = 0;
+}
+
+// A take's picture must not change shape part-way: while a take records the
+// camera on display, the seams, presets and Auto are refused and the screen
+// says why; the camera chooser is locked; watching and Save stay.
+TEST_F(ManualCalibTest, EditsAreRefusedWhileATakeRecordsThisCamera) {
+  plug("SIM0002");
+  start();
+  ASSERT_TRUE(choose(kMono));
+  ASSERT_TRUE(pumpUntil([&] { return RecordControl::instance().canStart().value(); }));
+  auto answered = onNext<StartRecordDialog>([](StartRecordDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+  RecordControl::instance().start(window_.get());
+  ASSERT_TRUE(*answered && RecordControl::instance().recording().value());
+
+  menuEntry("&Camera", "Manual Pano Calibration ...")->trigger();
+  calib_ = dynamic_cast<PanoManualCalibScreen*>(shown());
+  ASSERT_TRUE(calib_);
+  ASSERT_TRUE(choose(kMono) || child<QComboBox>("device_list")->currentText() == QString::fromStdString(kMono));
+  ASSERT_TRUE(frameAfter(kMono, -1)) << "watching stays allowed";
+  auto* lock = child<QLabel>("lock_label");
+  EXPECT_TRUE(calib_->editsLocked().value());
+  EXPECT_TRUE(lock->isVisible());
+  EXPECT_EQ(lock->text(), "A take is recording this camera: its seams and presets cannot change until the take stops.");
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(box(i)->isEnabled()) << kBoxes[i];
+  EXPECT_FALSE(child<QComboBox>("preset_combobox")->isEnabled());
+  EXPECT_FALSE(child<QPushButton>("auto_button")->isEnabled());
+  EXPECT_TRUE(child<QPushButton>("save_button")->isEnabled());
+  auto* list = child<QComboBox>("device_list");
+  EXPECT_FALSE(list->isEnabled());
+  EXPECT_EQ(list->toolTip(), "Stop the take to change cameras");
+
+  RecordControl::instance().stop();
+  EXPECT_FALSE(lock->isVisible());
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(box(i)->isEnabled()) << kBoxes[i];
+  EXPECT_TRUE(child<QPushButton>("auto_button")->isEnabled());
+  EXPECT_TRUE(list->isEnabled());
 }
 
 }  // namespace

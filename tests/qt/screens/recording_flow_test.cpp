@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +16,7 @@
 #include <QSlider>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 
 #include "core/async/main_tick.h"
 #include "core/record/async_file_io.h"
@@ -23,6 +26,8 @@
 #include "core/record/track_file.h"
 #include "core/record/track_list_future.h"
 #include "core/record/track_verify.h"
+#include "core/usb/sim/sim_backend.h"
+#include "core/usb/usb_access.h"
 #include "qt/canvas/canvas3d.h"
 #include "qt/record/record_control.h"
 #include "qt/record/recording_list_dialog.h"
@@ -188,12 +193,12 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   })) << "nothing left on the canvas";
 }
 
-// SIGTERM while a take records and the disk lags: the program closes its
-// window, the take stops, and every pending pixel write lands before the
-// files close.
+// SIGTERM while a take records and the disk lags: nobody is asked, the take
+// stops, the window stays (saying why) until every pending pixel write has
+// landed, then closes.
 TEST_F(RecordingFlowTest, SignalToQuitClosesTheTakeCompletely) {
   startWithColourCamera();
-  QuitOnSignals quit([this] { window_->close(); });
+  QuitOnSignals quit([this] { window_->closeWithoutAsking(); });
   ASSERT_TRUE(quit.active());
   ASSERT_TRUE(startTake());
   ASSERT_TRUE(arrived(5));
@@ -202,8 +207,13 @@ TEST_F(RecordingFlowTest, SignalToQuitClosesTheTakeCompletely) {
   const std::string fn = track()->ops()->info().fn;
 
   ::kill(::getpid(), SIGTERM);
-  ASSERT_TRUE(pumpUntil([&] { return !window_->isVisible(); }));
+  auto* quitting = window_->findChild<QLabel*>("record_quit_label");
+  ASSERT_TRUE(pumpUntil([&] { return (quitting = window_->findChild<QLabel*>("record_quit_label")) != nullptr; }));
+  EXPECT_FALSE(RecordControl::instance().recording().value());
+  EXPECT_TRUE(quitting->isVisible());
+  EXPECT_TRUE(window_->isVisible()) << "the window waits for the take's last frames";
   g_releaseDisk = true;
+  ASSERT_TRUE(pumpUntil([&] { return !window_->isVisible(); }));
   finishMainWindow(std::move(window_));
   screen_ = nullptr;
   EXPECT_FALSE(RecordControl::instance().recording().value());
@@ -211,6 +221,123 @@ TEST_F(RecordingFlowTest, SignalToQuitClosesTheTakeCompletely) {
   const TrackCheck check = verifyTrack(fn);
   EXPECT_TRUE(check.ok()) << (check.problems.empty() ? "" : check.problems.front());
   EXPECT_GE(check.frames, 25);
+}
+
+// Closing the window while a take records asks first; Cancel keeps both,
+// "Stop and Quit" stops the take and closes the window once the take is on
+// disk. The take is complete.
+TEST_F(RecordingFlowTest, ClosingTheWindowAsksAndWaitsForTheTake) {
+  startWithColourCamera();
+  ASSERT_TRUE(startTake());
+  ASSERT_TRUE(arrived(5));
+  const std::string fn = track()->ops()->info().fn;
+
+  auto cancel = answerNextBox(QMessageBox::Cancel);
+  window_->close();
+  ASSERT_TRUE(cancel->seen);
+  EXPECT_EQ(cancel->text, "A take is recording. Stop it and quit?");
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(RecordControl::instance().recording().value());
+
+  AsyncFileIO::instance().hold(true);
+  ASSERT_TRUE(arrived(track()->arrived() + 5));
+  auto stop = answerNextBox(QMessageBox::Ok);
+  window_->close();
+  ASSERT_TRUE(stop->seen);
+  EXPECT_FALSE(RecordControl::instance().recording().value());
+  EXPECT_TRUE(window_->isVisible()) << "not before the take's last frame is on disk";
+  auto* quitting = window_->findChild<QLabel*>("record_quit_label");
+  ASSERT_TRUE(quitting);
+  EXPECT_TRUE(quitting->isVisible());
+  EXPECT_TRUE(window_->findChild<QLabel*>("record_outcome_label")->text().contains("on their way to disk"));
+  pumpFor(300);
+  EXPECT_TRUE(window_->isVisible());
+  AsyncFileIO::instance().hold(false);
+  ASSERT_TRUE(pumpUntil([&] { return !window_->isVisible(); }));
+  finishMainWindow(std::move(window_));
+  screen_ = nullptr;
+  const TrackCheck check = verifyTrack(fn);
+  EXPECT_TRUE(check.ok()) << (check.problems.empty() ? "" : check.problems.front());
+}
+
+// Two cameras, one take: while it records, the camera chooser is locked
+// (with the reason), every screen shows the take in the status bar and the
+// title, and the take holds frames of the chosen camera only. When that
+// camera goes away the take stops and says so.
+TEST_F(RecordingFlowTest, ATakeIsOneCameraAndShowsOnEveryScreen) {
+  plug("SIM0001");
+  plug("SIM0002");
+  start();
+  const std::string mono = "vexa5u3mt9v022:SIM0002";
+  ASSERT_TRUE(choose(mono));
+  ASSERT_TRUE(waitForPicture(mono));
+  ASSERT_TRUE(startTake());
+  ASSERT_TRUE(arrived(10));
+
+  auto* list = child<QComboBox>("device_list");
+  EXPECT_FALSE(list->isEnabled());
+  EXPECT_EQ(list->toolTip(), "Stop the take to change cameras");
+  QTest::keyClick(list, Qt::Key_Up);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(screen_->selectedDevice().value(), mono) << "the operator cannot switch";
+
+  // Blending would change the take's width part-way: locked as well.
+  auto* controls = child<QPushButton>("controls_button");
+  controls->click();
+  auto* blending = controls->findChild<QCheckBox*>("pano_blending_checkbox");
+  ASSERT_TRUE(pumpUntil([&] { return (blending = controls->findChild<QCheckBox*>("pano_blending_checkbox")); }));
+  EXPECT_FALSE(blending->isEnabled());
+  EXPECT_EQ(blending->toolTip(), "Stop the take to change blending");
+  blending->window()->close();
+
+  auto* indicator = window_->findChild<QLabel*>("recording_indicator");
+  ASSERT_TRUE(indicator);
+  EXPECT_TRUE(pumpUntil([&] { return indicator->isVisible() && indicator->text().endsWith("  Untitled"); }));
+  EXPECT_TRUE(indicator->text().startsWith(QString::fromUtf8("\u25CF REC ")));
+  EXPECT_TRUE(window_->windowTitle().startsWith(QString::fromUtf8("\u25CF REC "))) << window_->windowTitle().toStdString();
+  // Another screen shows it too.
+  activate();
+  menuEntry("&Camera", "Manual Pano Calibration ...")->trigger();
+  EXPECT_TRUE(window_->windowTitle().endsWith(" - Ardix Lumaro - Manual Pano Calibration"))
+      << window_->windowTitle().toStdString();
+  EXPECT_TRUE(window_->windowTitle().startsWith(QString::fromUtf8("\u25CF REC ")));
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_FALSE(child<QComboBox>("device_list")->isEnabled());
+  const QString shownAt = indicator->text();
+  EXPECT_TRUE(pumpUntil([&] { return indicator->text() != shownAt; })) << "the length keeps counting";
+  window_->screenContainer()->pop();
+  ASSERT_TRUE(arrived(track()->arrived() + 10));
+
+  // The recorded camera goes away: the take stops and says why.
+  const RecordTrackInfo info = track()->ops()->info();
+  auto box = answerNextBox();
+  UsbAccess::instance().simulated().remove("SIM0002");
+  ASSERT_TRUE(pumpUntil([&] { return box->seen; }));
+  EXPECT_EQ(box->title, "Recording stopped");
+  EXPECT_EQ(box->text.toStdString(), RecordControl::sourceGoneText(mono));
+  EXPECT_FALSE(RecordControl::instance().recording().value());
+  EXPECT_TRUE(list->isEnabled());
+  EXPECT_TRUE(pumpUntil([&] { return !indicator->isVisible() && !window_->windowTitle().startsWith(QString::fromUtf8("\u25CF")); }));
+  auto* outcome = window_->findChild<QLabel*>("record_outcome_label");
+  EXPECT_TRUE(pumpUntil([&] { return outcome->text().startsWith("Take 'Untitled' saved: "); }))
+      << outcome->text().toStdString();
+  ASSERT_TRUE(pumpUntil([] { return openTrackFileCount() == 0; }));
+
+  // Every frame of the take came from the chosen camera.
+  const TrackCheck check = verifyTrack(info.fn);
+  EXPECT_TRUE(check.ok()) << (check.problems.empty() ? "" : check.problems.front());
+  ImageRecordOps reader("raw");
+  ASSERT_TRUE(reader.open(info, false));
+  std::vector<std::int64_t> all;
+  reader.listIndices(all);
+  ASSERT_FALSE(all.empty());
+  for (std::int64_t at : {all.front(), all[all.size() / 2], all.back()}) {
+    ImageFrame key, frame;
+    key.timestamp = at;
+    ASSERT_TRUE(reader.readAtOrEarlier(key, frame));
+    EXPECT_EQ(frame.source, mono) << at;
+  }
+  serials_.erase(std::remove(serials_.begin(), serials_.end(), "SIM0002"), serials_.end());
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "core/async/main_tick.h"
+#include "qt/screen/close_guard.h"
 #include "qt/screen/screen.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
 #include "qt/shell/help_about_dialog.h"
 #include "qt/shell/main_window.h"
 #include "qt/shell/run_application.h"
+#include "tests/support/qt_modal.h"
 #include "tests/support/qt_pump.h"
 
 namespace {
@@ -84,7 +86,7 @@ TEST(MainWindow, StartsWithTheFormTheDefaultScreenAndTheMenus) {
 
   EXPECT_EQ(texts(w->menuBar()->actions()), (Names{"&File", "&Help"}));
   EXPECT_EQ(texts(menu(*w, "&File")->actions()), Names{"E&xit"});
-  EXPECT_EQ(texts(menu(*w, "&Help")->actions()), Names{"About"});
+  EXPECT_EQ(texts(menu(*w, "&Help")->actions()), (Names{"Mouse Navigation", "About"}));
 
   // The window's own 30 ms timer runs the tick and its hooks.
   const int before = g_ticks;
@@ -143,7 +145,7 @@ TEST(MainWindow, HelpAboutShowsTheDialogModally) {
     d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     closed = true;
   });
-  menu(*w, "&Help")->actions().at(0)->trigger();  // returns when the dialog closes
+  menu(*w, "&Help")->actions().at(1)->trigger();  // returns when the dialog closes
 
   EXPECT_TRUE(closed);
   EXPECT_EQ(title, "About Ardix Lumaro");
@@ -152,5 +154,42 @@ TEST(MainWindow, HelpAboutShowsTheDialogModally) {
   EXPECT_TRUE(picture);
   EXPECT_FALSE(contextHelp);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  finishMainWindow(std::move(w));
+}
+
+TEST(MainWindow, HelpListsTheMouseNavigation) {
+  std::unique_ptr<MainWindow> w = startMainWindow();
+  w->show();
+  auto box = answerNextBox();
+  menu(*w, "&Help")->actions().at(0)->trigger();
+  EXPECT_TRUE(box->seen);
+  EXPECT_EQ(box->title, "Mouse Navigation");
+  for (const char* gesture : {"Mouse wheel: zoom", "zoom to the box drawn", "Right drag: move the picture",
+                              "Left click (or left drag, left and up): the whole picture"})
+    EXPECT_TRUE(box->text.contains(gesture)) << gesture;
+  finishMainWindow(std::move(w));
+}
+
+// A close guard holds the window open; a quit by signal closes without
+// asking the operator, but the guard still decides.
+TEST(MainWindow, CloseGuardsDecideAndAreToldWhetherToAsk) {
+  std::vector<bool> asked;
+  bool allow = false;
+  setCloseGuard("test", [&](QWidget*, bool ask) {
+    asked.push_back(ask);
+    return allow;
+  });
+  std::unique_ptr<MainWindow> w = startMainWindow();
+  w->show();
+  ASSERT_TRUE(pumpUntil([&] { return w->isVisible(); }));
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+  w->closeWithoutAsking();
+  EXPECT_TRUE(w->isVisible());
+  allow = true;
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(asked, (std::vector<bool>{true, false, false})) << "once unasked, always unasked";
+  setCloseGuard("test", {});
   finishMainWindow(std::move(w));
 }
