@@ -11,13 +11,15 @@
 // files written whole, frames whose pixels are not on disk (named by frame
 // ranges on standard error; no file is made for them), and the absolute
 // output directory (last, so a path with spaces still reads; escaped,
-// line_text.h). Exits 1 when a frame was missing or a file could not be
-// written; an output directory that cannot be written, or the first file
-// that cannot, stops the run at once. The first SIGINT or SIGTERM stops it
-// too, cleanly: encodings under way are dropped, the files already handed
-// on are finished, no temporary file stays, the summary follows and the
-// status is 1; a second signal ends the process (a later run removes the
-// temporaries it left, export_temporary.h).
+// line_text.h). Exits 1 when a frame was missing, a track could not be read
+// whole (an unknown data type, a damaged database, rows of another track;
+// each named on standard error) or a file could not be written; an output
+// directory that cannot be written, or the first file that cannot, stops the
+// run at once. The first SIGINT or SIGTERM stops it too, cleanly: encodings
+// under way are dropped, the files already handed on are finished, no
+// temporary file stays, the summary follows and the status is 1; a second
+// signal ends the process (a later run removes the temporaries it left,
+// export_temporary.h).
 
 #include <unistd.h>
 
@@ -37,7 +39,6 @@
 #include "core/export/frame_ranges.h"
 #include "core/export/record_export_driver.h"
 #include "core/export/record_export_factory.h"
-#include "core/record/recordings_dir.h"
 #include "core/video_export/video_formats.h"
 #include "qt/settings/stored_color_params.h"
 
@@ -91,10 +92,9 @@ int runExport(const std::vector<std::string>& args) {
   if (color || exportsInColourAlways(format)) putExportColorParams(params, storedColorParams());
 
   const std::vector<TakeListing> takes = listTakes();
-  bool ambiguous = false;
-  const TakeListing* found = findTake(takes, take, ambiguous);
-  if (ambiguous) return failure("export", "several takes are named \"" + take + "\"; give its UID (lumaro-cli takes)");
-  if (!found) return failure("export", "no take \"" + take + "\" in " + recordingsDir());
+  int status = kExitOk;
+  const TakeListing* found = resolveTake(takes, take, "export", status);
+  if (!found) return status;
 
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::absolute(out.empty() ? exportsDir() : out, ec);
@@ -126,6 +126,8 @@ int runExport(const std::vector<std::string>& args) {
     if (m.unreadable > 0) std::cerr << (m.indices.empty() ? ": " : "; ") << m.unreadable << " unreadable frame records";
     std::cerr << "\n";
   }
+  for (const UnreadTrack& u : driver->unreadTracks()) std::cerr << "track not exported: " << u.track.fn << ": " << u.why << "\n";
+  const std::size_t unread = driver->unreadTracks().size();
   const std::string error = driver->error().value();
   driver.reset();
   // The last writes complete before the figures are read.
@@ -137,6 +139,7 @@ int runExport(const std::vector<std::string>& args) {
   if (interrupted) return failure("export", std::string("stopped by ") + signalName(signals.received()));
   if (!error.empty()) return failure("export", "stopped: " + error);
   if (failures > 0) return failure("export", std::to_string(failures) + " files could not be written");
+  if (unread > 0) return failure("export", std::to_string(unread) + " tracks could not be read whole");
   if (missing > 0) return failure("export", std::to_string(missing) + " frames have no pixels on disk; no file made for them");
   return kExitOk;
 }
@@ -146,7 +149,8 @@ const CliCommandRegistration registration(
      "exports a recorded take (its UID or name) below DIR (default: the exports directory): PNG or JPG "
      "image files per frame, or an MP4 (H.264) or MKV (lossless FFV1) video per track; --color as the "
      "display shows colour cameras (with the stored colour settings; MP4 always), --crf N the H.264 quality "
-     "(0 to 51, lower is better, default 16); SIGINT or SIGTERM stops it cleanly (status 1)",
+     "(0 to 51, lower is better, default 16); status 1 when a frame has no pixels on disk or a track cannot "
+     "be read whole (each named on standard error); SIGINT or SIGTERM stops it cleanly (status 1)",
      runExport});
 
 }  // namespace

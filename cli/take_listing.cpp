@@ -4,7 +4,9 @@
 #include <ctime>
 #include <map>
 
+#include "cli/cli_command.h"
 #include "core/async/tick_loop.h"
+#include "core/record/recordings_dir.h"
 
 std::vector<TakeListing> listTakes() {
   Future_<TrackList> catalogue = trackCatalogue();
@@ -40,6 +42,23 @@ const TakeListing* findTake(const std::vector<TakeListing>& takes, const std::st
     found = &t;
   }
   return found;
+}
+
+const TakeListing* resolveTake(const std::vector<TakeListing>& takes, const std::string& key,
+                               const std::string& command, int& status) {
+  bool ambiguous = false;
+  const TakeListing* take = findTake(takes, key, ambiguous);
+  if (take) return take;
+  if (!ambiguous) {
+    status = failure(command, "no take \"" + key + "\" in " + recordingsDir());
+    return nullptr;
+  }
+  std::string uids;
+  for (const TakeListing& t : takes)
+    if (t.name == key) uids += "\n  " + t.take.toString() + "  created " + utcTime(t.created);
+  failure(command, "several takes are named \"" + key + "\"; give one of their UIDs:" + uids);
+  status = kExitUsage;
+  return nullptr;
 }
 
 std::string utcTime(std::int64_t seconds) {

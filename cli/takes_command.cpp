@@ -23,7 +23,8 @@ int runTakes(const std::vector<std::string>& args) {
 
 const CliCommandRegistration registration({"takes", "",
                                            "lists the takes of the recordings directory (UID, name, created, "
-                                           "tracks)",
+                                           "tracks); entries that are no regular file (a named pipe) are "
+                                           "skipped, named on standard error",
                                            runTakes});
 
 }  // namespace

@@ -71,7 +71,10 @@ void ImageExport::writeStep() {
   const int before = queued_;
   while (!jobs_.empty() && jobs_.front().encoded.isReady() && !target_->full()) {
     const Job& head = jobs_.front();
-    const std::string path = imageExportPath(head.track, region_, head.index, extension_);
+    std::string path = imageExportPath(head.track, region_, head.index, extension_);
+    // The second frame of one capture becomes "<index>-2<extension>", and so on.
+    const int earlier = named_[head.index]++;
+    if (earlier > 0) path.insert(path.size() - extension_.size(), "-" + std::to_string(earlier + 1));
     // A frame the encoder refused is a file the run did not write: said and
     // counted, never passed over.
     if (static_cast<const ImageEncodeFutureImpl*>(head.encoded.get())->failed())

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/async/future.h"
 #include "core/export/image_export_pool.h"
@@ -67,6 +68,9 @@ class ImageExport : public RecordExportBase {
   std::shared_ptr<RecordExportTarget> target_;
   std::shared_ptr<ImageExportPool> pool_;
   std::deque<Job> jobs_;
+  // Files named per capture index so far: a damaged take may hold two
+  // frames of one capture, and the second must not replace the first.
+  std::unordered_map<std::int32_t, int> named_;
   int queued_ = 0;
   Future_<std::uint64_t> writeTick_;
   FutureHandle writeWatch_;

@@ -70,6 +70,7 @@ void RecordExportDriver::sourceDone(const RecordExportSource& source) {
   missingTotal_ += source.missing();
   if (source.missing() > 0)
     missingFrames_.push_back({source.track(), source.missingIndices(), source.unreadable()});
+  if (!source.failure().empty()) unreadTracks_.push_back({source.track(), source.failure()});
 }
 
 void RecordExportDriver::tick() {

@@ -27,6 +27,12 @@ struct MissingFrames {
   std::int64_t unreadable = 0;        // records that are no frame at all
 };
 
+// A track the run could not export whole, and why (RecordExportSource::failure).
+struct UnreadTrack {
+  RecordTrackInfo track;
+  std::string why;
+};
+
 class RecordExportDriver {
  public:
   // `params` go to every exporter of the run (colour, quality; see the
@@ -56,6 +62,9 @@ class RecordExportDriver {
 
   // Per track with missing frames, once that track is done.
   const std::vector<MissingFrames>& missingFrames() const { return missingFrames_; }
+  // Per track not exported whole, once that track is done: a run with any
+  // is incomplete.
+  const std::vector<UnreadTrack>& unreadTracks() const { return unreadTracks_; }
   // Track files left out because another file of the same track was exported.
   const std::vector<DuplicateTrackFile>& duplicates() const { return duplicates_; }
 
@@ -89,6 +98,7 @@ class RecordExportDriver {
   std::int64_t doneTotal_ = 0;
   std::int64_t missingTotal_ = 0;
   std::vector<MissingFrames> missingFrames_;
+  std::vector<UnreadTrack> unreadTracks_;
   std::vector<DuplicateTrackFile> duplicates_;
   ValueFuture_<std::string> status_ = makeValueFuture<std::string>(std::string());
   ValueFuture_<std::int64_t> progress_ = makeValueFuture<std::int64_t>();

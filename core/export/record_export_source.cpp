@@ -46,16 +46,25 @@ RecordExportSource::RecordExportSource(const RecordTrackInfo& track, std::unique
   try {
     if (!ops_) {
       std::cerr << "invalid data type " << track_.data_type << std::endl;
+      failure_ = "unknown data type \"" + track_.data_type + "\"";
     } else if (!ops_->open(track_, false)) {
       std::cerr << "failed to open " << track_.fn << std::endl;
+      failure_ = "cannot be opened";
       ops_.reset();
-    } else if (track_.data_type == kImageDataType) {
+    } else if (track_.data_type != kImageDataType) {
+      failure_ = "holds frames of type \"" + track_.data_type + "\", which are not exported";
+    } else {
+      // Rows of another track are read by no one: the export would be short
+      // of them without a word.
+      for (const std::string& p : ops_->readProblems())
+        failure_ += (failure_.empty() ? "" : "; ") + p;
       ops_->listIndices(indices_);
       std::sort(indices_.begin(), indices_.end());
     }
   } catch (const std::exception& e) {
     // A damaged track database: the track contributes nothing.
     std::cerr << "failed to open " << track_.fn << ": " << e.what() << std::endl;
+    failure_ = std::string("cannot be read: ") + e.what();
     ops_.reset();
     indices_.clear();
   }
@@ -157,10 +166,14 @@ bool RecordExportSource::roomForRead() {
 void RecordExportSource::startReads() {
   while (ops_ && int(inFlight_.size()) < kMaxReadsInFlight &&
          (inFlight_.empty() || bytesInFlight_ < kMaxBytesInFlight) && nextIndex_ < indices_.size() && roomForRead()) {
+    // Frames stored under one index (a damaged take) are each read in turn.
     const std::int64_t index = indices_[nextIndex_++];
+    const bool shared = (nextIndex_ < indices_.size() && indices_[nextIndex_] == index) || occurrence_ > 0;
+    const std::int64_t occurrence = occurrence_;
+    occurrence_ = nextIndex_ < indices_.size() && indices_[nextIndex_] == index ? occurrence_ + 1 : 0;
     FutureHandle read;
     try {
-      read = ops_->readAsync(index);
+      read = shared ? ops_->readAsyncOccurrence(index, occurrence) : ops_->readAsync(index);
     } catch (const std::exception& e) {
       // A frame record the store cannot make a frame of (an impossible size,
       // a database error): skip it, the run goes on.

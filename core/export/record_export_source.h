@@ -30,7 +30,8 @@ class RecordExportSource {
 
   // Opens the track and counts its frames (frameCount is set before this
   // returns; 0 for a track that cannot be read, with a line on the error
-  // stream, and for tracks that are not image tracks, which export nothing).
+  // stream, and for tracks that are not image tracks, which export nothing;
+  // failure() then says why).
   // `params` go to every exporter the source makes (with "index" added for
   // the regions).
   RecordExportSource(const RecordTrackInfo& track, std::string format, std::shared_ptr<RecordExportTarget> target,
@@ -56,6 +57,10 @@ class RecordExportSource {
   std::int64_t missing() const { return std::int64_t(missingIndices_.size()) + unreadable_; }
   const std::vector<std::int64_t>& missingIndices() const { return missingIndices_; }
   std::int64_t unreadable() const { return unreadable_; }
+  // Why the track is not exported whole, beyond single frames ("" when it
+  // is): an unknown or unexported data type, a database that cannot be
+  // read, rows of another track in its file.
+  const std::string& failure() const { return failure_; }
 
   // One step: hands on the frames that are read, starts further reads.
   // Once every frame has been handed on, tells the exporters so (finish).
@@ -109,6 +114,7 @@ class RecordExportSource {
   std::unique_ptr<RecordOps> ops_;
   std::vector<std::int64_t> indices_;
   std::size_t nextIndex_ = 0;
+  std::int64_t occurrence_ = 0;  // of indices_[nextIndex_] among equal ones before it
   std::deque<InFlight> inFlight_;
   std::map<int, std::unique_ptr<RecordExportBase>> exporters_;
   bool noExporterReported_ = false;
@@ -121,6 +127,7 @@ class RecordExportSource {
   std::int64_t peakBytesHeld_ = 0;
   std::vector<std::int64_t> missingIndices_;
   std::int64_t unreadable_ = 0;
+  std::string failure_;
   ValueFuture_<std::int64_t> frameCount_ = makeValueFuture<std::int64_t>();
   ValueFuture_<std::int64_t> framesDone_ = makeValueFuture<std::int64_t>();
 };

@@ -19,5 +19,11 @@ void closeAuxFile(AuxFileRecord& aux);
 // pixel area (past the header): numbers read from a take file may be
 // negative or near the 64-bit limit, and never overflow here.
 bool auxRangeInside(std::int64_t offset, std::int64_t size, std::int64_t fileSize);
-// Whether the file at `path` starts with the aux magic and `trackUid`.
-bool auxHeaderMatches(const std::string& path, const UID& trackUid);
+// Why the file at `path` holds no pixels of track `trackUid` ("missing",
+// "a named pipe", "not this track's pixel file", ...); "" when it starts with
+// the aux magic and `trackUid`. Never blocks on a file that is no regular
+// file.
+std::string auxFileProblem(const std::string& path, const UID& trackUid);
+inline bool auxHeaderMatches(const std::string& path, const UID& trackUid) {
+  return auxFileProblem(path, trackUid).empty();
+}

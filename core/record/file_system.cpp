@@ -32,6 +32,45 @@ std::int64_t fileCreationTime(const std::string& path) {
   return st.st_mtime;
 }
 
+namespace {
+
+std::string describeType(mode_t mode) {
+  if (S_ISREG(mode)) return std::string();
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+std::string realPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  return ec ? std::string() : real.string();
+}
+
+}  // namespace
+
+std::string fileTypeProblem(const std::string& path) {
+  struct stat st;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    const int examined = ::fstat(fd, &st);
+    ::close(fd);
+    if (examined == 0) return describeType(st.st_mode);
+  }
+  // Sockets and unreadable files cannot be opened; their entry still tells.
+  if (::stat(path.c_str(), &st) != 0) return "missing";
+  return describeType(st.st_mode);
+}
+
+bool ownFileOf(const std::string& path, const std::string& dir) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  const std::string real = realPath(path), realDir = realPath(dir);
+  return !real.empty() && !realDir.empty() && std::filesystem::path(real).parent_path() == realDir;
+}
+
 bool isNonDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -12,6 +12,15 @@ std::int64_t freeDiskSpace(const std::string& path);
 // Seconds since 1970: birth time where the file system records it,
 // otherwise the modification time; 0 when the file does not exist.
 std::int64_t fileCreationTime(const std::string& path);
+// "" for a regular file (or a link to one); otherwise what stands there
+// ("a named pipe", "a directory", "a device", "a socket", "missing").
+// Found without blocking: the file is opened with O_NONBLOCK (a named pipe
+// without writer would hold an ordinary open for good) and examined by its
+// descriptor.
+std::string fileTypeProblem(const std::string& path);
+// Whether `path` is no symbolic link and its real location lies directly in
+// the real location of `dir`: files a reader may repair in place.
+bool ownFileOf(const std::string& path, const std::string& dir);
 // True for an existing entry that is not a directory.
 bool isNonDirectory(const std::string& path);
 // -1 when the file cannot be examined.

@@ -10,6 +10,7 @@
 #include "core/record/async_frame_read_future.h"
 #include "core/record/aux_policy.h"
 #include "core/record/record_ops.h"
+#include "core/record/track_read_problems.h"
 #include "core/record/track_store.h"
 
 template <class Frame, class AuxPolicy>
@@ -79,8 +80,24 @@ class GenericRecordOps : public RecordOps {
   // image empty.
   FutureHandle readAsync(std::int64_t index) override {
     FrameRow row;
-    Frame frame;
     if (!store_.rowAt(index, row, true)) return FutureHandle();
+    return readRowAsync(row);
+  }
+  FutureHandle readAsyncOccurrence(std::int64_t index, std::int64_t occurrence) override {
+    FrameRow row;
+    if (!store_.rowAt(index, occurrence, row)) return FutureHandle();
+    return readRowAsync(row);
+  }
+
+  std::vector<std::string> readProblems() override {
+    return store_.file() ? trackReadProblems(*store_.file()) : std::vector<std::string>{"not open"};
+  }
+
+  std::int32_t pendingWrites() const { return store_.pendingWrites(); }
+
+ private:
+  FutureHandle readRowAsync(FrameRow& row) {
+    Frame frame;
     switch (readRow(row, frame)) {
       case RowRead::Bad: return FutureHandle();
       case RowRead::PixelsMissing: row.aux = AuxLocation{}; break;
@@ -89,9 +106,6 @@ class GenericRecordOps : public RecordOps {
     return FutureHandle::adopt(new AsyncFrameReadFutureImpl<Frame, AuxPolicy>(std::move(frame), store_.file(), row.aux));
   }
 
-  std::int32_t pendingWrites() const { return store_.pendingWrites(); }
-
- private:
   // A row whose blob cannot be a frame is reported and skipped.
   bool parse(FrameRow& row, Frame& frame) {
     try {

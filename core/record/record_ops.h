@@ -74,6 +74,16 @@ class RecordOps : public RecordOpsFor<ImageFrame>, public RecordOpsFor<AuxFrame>
   // A new future of the frame at `index`, ready once its pixels are read;
   // empty when the track has no such frame. Dropping it cancels the read.
   virtual FutureHandle readAsync(std::int64_t index) = 0;
+  // Why the bound track cannot be read whole beyond single frames (rows of
+  // another track in its file, ...), one line each; empty when it can.
+  // Throws sqlite_error.
+  virtual std::vector<std::string> readProblems() { return {}; }
+  // The same for the `occurrence`-th (0 first) of several frames stored
+  // under one index (a damaged take: listIndices names that index as often).
+  // Operations that hold one frame per index read that one.
+  virtual FutureHandle readAsyncOccurrence(std::int64_t index, std::int64_t /*occurrence*/) {
+    return readAsync(index);
+  }
 
  private:
   std::string format_;

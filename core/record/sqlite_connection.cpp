@@ -1,7 +1,9 @@
 #include "core/record/sqlite_connection.h"
 
+#include <filesystem>
 #include <iostream>
 
+#include "core/record/file_system.h"
 #include "core/record/sqlite_statement.h"
 
 void throwSqlite(int code, const std::string& message) {
@@ -14,11 +16,55 @@ void checkSqlite(sqlite3* db, int rc) {
   throwSqlite(rc, db ? sqlite3_errmsg(db) : "db n/a");
 }
 
+namespace {
+
+// "file:" URI of a path: every byte but unreserved ones and "/" escaped, so
+// that no "?" or "#" in a file name reads as a parameter.
+std::string fileUri(const std::string& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += char(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
+// How to read the database at `path` without writing or creating any file.
+// SQLite's reader of a file in write-ahead mode creates its "-wal" and
+// rewrites (or creates) its "-shm" index, so: a file without a log is read
+// as immutable (all it holds is in it); a log with its index is read with
+// the index left read-only; a log without one cannot be read untouched, and
+// the file is read without it (said on the error stream). A rollback
+// journal beside it is SQLite's to judge, read-only.
+std::string untouchedUri(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  const std::string beside = ec ? path : real.string();
+  const bool log = isNonDirectory(beside + "-wal");
+  if (!log && isNonDirectory(beside + "-journal")) return fileUri(path) + "?mode=ro";
+  if (log && isNonDirectory(beside + "-shm")) return fileUri(path) + "?mode=ro&readonly_shm=1";
+  if (log) std::cerr << path << ": its write-ahead log is not read (no index beside it)" << std::endl;
+  return fileUri(path) + "?mode=ro&immutable=1";
+}
+
+}  // namespace
+
 SqliteConnection::SqliteConnection(const std::string& path, SqliteOpenMode mode) {
-  const int flags = mode == SqliteOpenMode::ReadOnly ? SQLITE_OPEN_READONLY
-                    : mode == SqliteOpenMode::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
-                                                     : SQLITE_OPEN_READWRITE;
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  int flags = mode == SqliteOpenMode::Create      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+              : mode == SqliteOpenMode::ReadWrite ? SQLITE_OPEN_READWRITE
+                                                  : SQLITE_OPEN_READONLY;
+  std::string name = path;
+  if (mode == SqliteOpenMode::ReadOnlyUntouched) {
+    name = untouchedUri(path);
+    flags |= SQLITE_OPEN_URI;
+  }
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "db n/a";
     sqlite3_close_v2(db_);

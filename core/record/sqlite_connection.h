@@ -22,10 +22,13 @@ class sqlite_error : public std::runtime_error {
 void checkSqlite(sqlite3* db, int rc);
 [[noreturn]] void throwSqlite(int code, const std::string& message);
 
-// ReadOnly never writes the file (readers of a take); ReadWrite opens an
+// ReadOnly never writes the file (readers of a take); ReadOnlyUntouched
+// neither writes nor creates any file beside it, not even the log or the
+// shared index of a database in write-ahead mode (a take that is not ours
+// to change; a log without its index is then not read); ReadWrite opens an
 // existing database for writing (read-only when the file does not allow
 // writing); Create also creates a missing one.
-enum class SqliteOpenMode { ReadOnly, ReadWrite, Create };
+enum class SqliteOpenMode { ReadOnly, ReadOnlyUntouched, ReadWrite, Create };
 
 class SqliteConnection {
  public:

@@ -33,6 +33,9 @@ class Statement {
   bool isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
   std::int64_t int64At(int column) const { return sqlite3_column_int64(stmt_, column); }
   std::int32_t int32At(int column) const { return sqlite3_column_int(stmt_, column); }
+  // Whether the column holds an integer (not text, a real or NULL, which
+  // the accessors above would turn into a number).
+  bool isInteger(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
   std::string textAt(int column) const;
   // Valid until the next step or reset.
   std::pair<const std::uint8_t*, std::size_t> blobAt(int column) const;

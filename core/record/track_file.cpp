@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 
 #include "core/record/aux_file.h"
 #include "core/record/file_system.h"
+#include "core/record/recordings_dir.h"
 #include "core/record/track_database_finish.h"
 #include "core/record/track_paths.h"
 
@@ -83,10 +85,28 @@ bool unfinished(TrackFile& f) {
   return !db.hasIndex(kDataIndexName) || db.journalMode() == kWriteAheadMode;
 }
 
-// Opens read-only and reads the description; false (the file closed) when
-// it is not usable.
-bool openDescribed(TrackFile& f) {
-  if (!f.openDatabase(SqliteOpenMode::ReadOnly)) return false;
+// Why the database at `path` (or a journal SQLite would open beside it) is no
+// file SQLite may open: a named pipe would hold the open for good. "" when
+// it may be opened (a missing file is SQLite's to report).
+std::string nonRegularProblem(const std::string& path) {
+  std::string problem = fileTypeProblem(path);
+  if (problem == "missing") return std::string();
+  if (!problem.empty()) return "not a regular file (" + problem + ")";
+  // SQLite keeps its journals beside the file a link leads to.
+  std::error_code ec;
+  const std::string real = std::filesystem::canonical(path, ec).string();
+  for (const char* beside : {"-journal", "-wal", "-shm"}) {
+    problem = fileTypeProblem((ec ? path : real) + beside);
+    if (!problem.empty() && problem != "missing")
+      return std::string("its ") + beside + " is not a regular file (" + problem + ")";
+  }
+  return std::string();
+}
+
+// Opens read-only (in `mode`) and reads the description; false (the file
+// closed) when it is not usable.
+bool openDescribed(TrackFile& f, SqliteOpenMode mode = SqliteOpenMode::ReadOnly) {
+  if (!f.openDatabase(mode)) return false;
   try {
     if (readDescription(f)) return true;
   } catch (const sqlite_error& e) {
@@ -204,6 +224,20 @@ TrackFileRef openForRead(const std::string& path) {
   for (TrackFile* f : openFiles())
     if (f->info().fn == path) return TrackFileRef(f);
   TrackFileRef f(new TrackFile(path));
+  // Neither read nor repaired: SQLite would block on a named pipe, or
+  // delete one that stands where its log belongs.
+  const std::string problem = nonRegularProblem(path);
+  if (!problem.empty()) {
+    reportUnusable(path, problem);
+    return f;
+  }
+  // Only the recordings folder's own files are repaired: a link (or any path
+  // leading elsewhere) is read as it is, so that no reader writes to a take
+  // outside the folder.
+  if (!ownFileOf(path, recordingsDir())) {
+    openDescribed(*f, SqliteOpenMode::ReadOnlyUntouched);
+    return f;
+  }
   if (openDescribed(*f)) {
     bool repair = false;
     try {
@@ -225,6 +259,12 @@ TrackFileRef openForRead(const std::string& path) {
 bool renameTrackFile(TrackFile& file, const std::string& newTakeName) {
   if (!file.connected()) return false;
   RecordTrackInfo& info = file.info();
+  if (!ownFileOf(info.fn, recordingsDir())) {
+    // Its name is stored in the file: renaming would write to a take
+    // outside the recordings folder.
+    std::cerr << "not renamed: " << info.fn << " leads outside the recordings folder" << std::endl;
+    return false;
+  }
   const std::string oldName = info.take_name;
   const SqliteOpenMode mode = file.mode();
   // Readers hold the file read-only: names are written through a

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/async/scheduler.h"
+#include "core/record/file_system.h"
 #include "core/record/recordings_dir.h"
 #include "core/record/track_file.h"
 
@@ -20,6 +21,16 @@ FutureHandle& catalogue() {
 bool isTrackFileName(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   return dot != std::string::npos && name.compare(dot + 1, std::string::npos, "rec") == 0;
+}
+
+// What makes the entry `name` of the directory no file (a named pipe, a
+// device, a socket; or, for a track file's name, a directory too); "" for
+// files and, under other names, directories. Found without blocking.
+std::string specialEntry(const std::string& path, unsigned char type, bool trackFileName) {
+  if (type == DT_REG || (type == DT_DIR && !trackFileName)) return std::string();
+  const std::string problem = fileTypeProblem(path);
+  if (problem == "missing" || (problem == "a directory" && !trackFileName)) return std::string();
+  return problem;
 }
 
 }  // namespace
@@ -50,7 +61,12 @@ void TrackListFutureImpl::poll() {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     ++handled;
-    if (isTrackFileName(name)) addTrackFile(dir_ + "/" + name);
+    const std::string path = dir_ + "/" + name;
+    const bool track = isTrackFileName(name);
+    // Never opened: reading a named pipe would block the list for good.
+    const std::string special = specialEntry(path, e->d_type, track);
+    if (!special.empty()) std::cerr << "skipped " << path << ": not a regular file (" << special << ")" << std::endl;
+    else if (track) addTrackFile(path);
   }
   notifyIfChanged();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "core/record/async_file_io.h"
 #include "core/record/aux_file.h"
@@ -16,6 +17,9 @@ const char kMaxAtOrBeforeSql[] = "select max(frame_index) from data where track_
 const char kRowFullSql[] =
     "select track_uid,frame_index,data,aux_index,aux_offset from data where track_uid=? and frame_index=? limit 1;";
 const char kMinAfterSql[] = "select min(frame_index) from data where track_uid=? and frame_index>? limit 1;";
+const char kRowNthSql[] =
+    "select track_uid,frame_index,data,aux_index,aux_offset from data where track_uid=? and frame_index=? "
+    "order by rowid limit 1 offset ?;";
 const char kRowShortSql[] = "select data,aux_index,aux_offset from data where track_uid=? and frame_index=? limit 1;";
 const char kRangeSql[] = "select min(frame_index),max(frame_index) from data where track_uid=?;";
 const char kListSql[] = "select frame_index from data where track_uid=? order by frame_index asc;";
@@ -37,6 +41,16 @@ RowBacklog::Row makeRow(std::int64_t index, std::vector<std::uint8_t> blob, AuxL
 }
 
 }  // namespace
+
+AuxLocation auxLocationAt(const Statement& s, int column) {
+  AuxLocation aux;
+  if (!s.isInteger(column) || !s.isInteger(column + 1)) return aux;
+  const std::int64_t number = s.int64At(column);
+  if (number < 0 || number > std::numeric_limits<std::int32_t>::max()) return aux;
+  aux.number = std::int32_t(number);
+  aux.offset = s.int64At(column + 1);
+  return aux;
+}
 
 TrackStore::TrackStore() : shared_(std::make_shared<Shared>()) {}
 
@@ -143,14 +157,23 @@ bool TrackStore::rowAt(std::int64_t index, FrameRow& row, bool fiveColumns) {
   Statement& s = bound().statement(fiveColumns ? kRowFullSql : kRowShortSql);
   bindUid(s);
   s.bind(index).execute();
+  return readRow(s, index, fiveColumns ? 2 : 0, row);
+}
+
+bool TrackStore::rowAt(std::int64_t index, std::int64_t occurrence, FrameRow& row) {
+  Statement& s = bound().statement(kRowNthSql);
+  bindUid(s);
+  s.bind(index).bind(occurrence).execute();
+  return readRow(s, index, 2, row);
+}
+
+bool TrackStore::readRow(Statement& s, std::int64_t index, int blobColumn, FrameRow& row) {
   const bool found = s.next();
   if (found) {
-    const int c = fiveColumns ? 2 : 0;
-    const auto blob = s.blobAt(c);
+    const auto blob = s.blobAt(blobColumn);
     row.index = index;
     row.blob = SerializeBuffer(blob.first, blob.second);
-    row.aux.number = s.isNull(c + 1) ? -1 : s.int32At(c + 1);
-    row.aux.offset = s.int64At(c + 2);
+    row.aux = auxLocationAt(s, blobColumn + 1);
   }
   s.reset();
   return found;

@@ -22,6 +22,12 @@ struct AuxLocation {
   std::int64_t offset = 0;
 };
 
+// The aux location stored in columns `column` (number) and `column` + 1
+// (offset) of a frame row. Numbers are outside input: a number or offset
+// that is not an integer, or a number outside 0..2^31-1, locates nothing
+// (number -1), never aux file 0.
+AuxLocation auxLocationAt(const Statement& s, int column);
+
 // A frame row read back: its blob and aux location.
 struct FrameRow {
   std::int64_t index = 0;
@@ -75,6 +81,9 @@ class TrackStore {
   std::int64_t firstAfter(std::int64_t index);
   // Exact index, with the short (step) or the five-column (seek) statement.
   bool rowAt(std::int64_t index, FrameRow& row, bool fiveColumns);
+  // The `occurrence`-th row (0 first, in storage order) of those stored
+  // under one index: a damaged take may hold several.
+  bool rowAt(std::int64_t index, std::int64_t occurrence, FrameRow& row);
   bool indexRange(std::int64_t& smallest, std::int64_t& largest);
   void listIndices(std::vector<std::int64_t>& out);
 
@@ -96,6 +105,9 @@ class TrackStore {
   };
 
   void bindUid(Statement& s);
+  // The row `s` is executed for (blob at `blobColumn`, aux location after
+  // it) into `row`; resets `s`. False when there is none.
+  static bool readRow(Statement& s, std::int64_t index, int blobColumn, FrameRow& row);
   // The open track file; throws sqlite_error before a successful open.
   TrackFile& bound() const;
   // The figures into the recorder's statistics.

@@ -106,7 +106,7 @@ void RecordingExportProgressDialog::refresh() {
   // A run that lost frames or files says so: it is not reported as complete.
   const std::string error = driver_->error().isReady() ? driver_->error().value() : std::string();
   const std::int64_t missing = driver_->missing().isReady() ? driver_->missing().value() : 0;
-  const bool whole = error.empty() && missing == 0 && target_->failures() == 0;
+  const bool whole = error.empty() && missing == 0 && target_->failures() == 0 && driver_->unreadTracks().empty();
   ui_->status_label->setText(whole ? QStringLiteral("Export complete.") : QStringLiteral("Export incomplete."));
   QString summary = plural(target_->filesWritten(), "file", "files") + QStringLiteral(" written to ") +
                     QString::fromStdString(directory_) + QStringLiteral(".");
@@ -117,6 +117,9 @@ void RecordingExportProgressDialog::refresh() {
     if (m.unreadable > 0) summary += QStringLiteral(" and ") + plural(m.unreadable, "unreadable record", "unreadable records");
     summary += QStringLiteral("; no file was made for them.");
   }
+  for (const UnreadTrack& u : driver_->unreadTracks())
+    summary += QStringLiteral("\n") + QFileInfo(QString::fromStdString(u.track.fn)).fileName() +
+               QStringLiteral(" not exported: ") + QString::fromStdString(u.why) + QStringLiteral(".");
   if (!error.empty()) {
     summary += QStringLiteral("\nStopped: ") + QString::fromStdString(error);
   } else if (target_->failures() > 0) {

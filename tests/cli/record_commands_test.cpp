@@ -50,7 +50,7 @@ std::string onlyTrackFile() {
 // Records `seconds` with lumaro-cli; returns the take's UID text. Every
 // capture between the take's first and last frame is in it or counted as
 // missing.
-std::string recordWithCli(const std::string& name, const std::string& seconds) {
+std::string recordWithCli(const std::string& name, const std::string& seconds, long* missingOut = nullptr) {
   CliResult r = cli({"record", kPath, "--seconds", seconds, "--take", name});
   EXPECT_EQ(r.status, recordStatusFor(r.out)) << r.err;
   std::smatch m;
@@ -59,6 +59,7 @@ std::string recordWithCli(const std::string& name, const std::string& seconds) {
   EXPECT_TRUE(std::regex_match(r.out, m, summary)) << r.out;
   if (m.size() < 5) return std::string();
   const long frames = std::stol(m[2]), missing = std::stol(m[3]);
+  if (missingOut) *missingOut = missing;
   EXPECT_GT(frames, 0);
   EXPECT_EQ(std::stol(m[4]), frames * 3360 * 460);  // stitched GRAY8 panoramas
 
@@ -93,14 +94,18 @@ std::string recordWithCli(const std::string& name, const std::string& seconds) {
 }  // namespace
 
 TEST(RecordCommands, RecordListVerify) {
-  const std::string take = recordWithCli("Cli take", "2");
+  long missing = -1;
+  const std::string take = recordWithCli("Cli take", "2", &missing);
   CliResult takes = cli({"takes"});
   ASSERT_EQ(takes.status, 0) << takes.err;
   EXPECT_TRUE(std::regex_match(takes.out, std::regex(take + R"(\tCli take\t\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\t1\ntakes=1\n)")))
       << takes.out;
   CliResult byName = cli({"verify", "Cli take"});
   EXPECT_EQ(byName.status, 0) << byName.err;
-  EXPECT_TRUE(std::regex_match(byName.out, std::regex(R"(frames=\d+ missing=0 ok=yes\n)"))) << byName.out;
+  // The captures the recorder counted missing are the take's gaps.
+  EXPECT_TRUE(std::regex_match(byName.out, std::regex("frames=\\d+ missing=0 gaps=" + std::to_string(missing) +
+                                                         " ok=yes\n")))
+      << byName.out;
   EXPECT_EQ(cli({"verify", take}).out, byName.out);
 
   // The schema, as the sqlite3 client reads it.
@@ -122,7 +127,7 @@ TEST(RecordCommands, RecordListVerify) {
     if (e.path().extension() == ".aux0") std::filesystem::resize_file(e.path(), 100000);
   CliResult cut = cli({"verify", take});
   EXPECT_EQ(cut.status, 1);
-  EXPECT_TRUE(std::regex_match(cut.out, std::regex(R"(frames=\d+ missing=[1-9]\d* ok=no\n)"))) << cut.out;
+  EXPECT_TRUE(std::regex_match(cut.out, std::regex(R"(frames=\d+ missing=[1-9]\d* gaps=\d+ ok=no\n)"))) << cut.out;
 }
 
 TEST(RecordCommands, BadInput) {
@@ -242,7 +247,8 @@ TEST(RecordCommands, TheFirstSignalStopsTheTakeCleanlyTheSecondAborts) {
     EXPECT_GT(std::stol(m[2]), 0);
     const CliResult verify = cli({"verify", m[1]});
     EXPECT_EQ(verify.status, 0) << verify.err;
-    EXPECT_EQ(verify.out, "frames=" + std::string(m[2]) + " missing=0 ok=yes\n");
+    EXPECT_TRUE(std::regex_match(verify.out, std::regex("frames=" + std::string(m[2]) + " missing=0 gaps=\\d+ ok=yes\n")))
+        << verify.out;
   }
 
   CliProcess rec(LUMARO_CLI, {"record", kPath, "--seconds", "60", "--take", "Aborted"});

@@ -67,7 +67,7 @@ TEST(ExportCommand, WritesOneNamedPngPerFrame) {
 }
 
 TEST(ExportCommand, Errors) {
-  record("Only take");
+  const Recorded first = record("Only take");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -86,11 +86,19 @@ TEST(ExportCommand, Errors) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  // Two takes of one name: the name is not enough.
-  record("Only take");
+  // Two takes of one name: the name is not enough; both UIDs are offered,
+  // and either one serves.
+  const Recorded second = record("Only take");
   CliResult twice = cli({"export", "Only take", "--format", "PNG"});
-  EXPECT_EQ(twice.status, 1);
-  EXPECT_NE(twice.err.find("several takes are named \"Only take\""), std::string::npos) << twice.err;
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_NE(twice.err.find("several takes are named \"Only take\"; give one of their UIDs:"), std::string::npos)
+      << twice.err;
+  for (const Recorded& r : {first, second}) {
+    ASSERT_EQ(r.take.size(), 32u);
+    EXPECT_NE(twice.err.find("\n  " + r.take + "  created "), std::string::npos) << twice.err;
+  }
+  EXPECT_EQ(twice.out, "");
+  EXPECT_EQ(cli({"export", second.take, "--format", "PNG", "--out", testHome() + "/by-uid"}).status, 0);
 }
 
 // A take whose pixel file lost its tail: the intact frames are exported, the

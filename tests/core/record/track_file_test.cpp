@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "core/record/aux_file.h"
 #include "core/record/file_system.h"
 #include "core/record/generic_record_ops.h"
+#include "core/record/recordings_dir.h"
 #include "core/record/track_file.h"
 #include "core/record/track_paths.h"
 #include "tests/core/record/record_fixtures.h"
@@ -168,6 +170,58 @@ TEST(TrackFile, UnusableFilesAreRefused) {
     EXPECT_FALSE(openTrackReader(path));
   }
   EXPECT_FALSE(isNonDirectory(dir + "/absent.rec"));
+
+  // What is no regular file is never handed to SQLite: a named pipe would
+  // hold the open for good.
+  ASSERT_EQ(::mkfifo((dir + "/fifo.rec").c_str(), 0644), 0);
+  ASSERT_TRUE(makeDirectories(dir + "/folder.rec"));
+  const std::string pipedLog = recordAndClose(trackInfo("Piped log"), 1);
+  ASSERT_EQ(::mkfifo((pipedLog + "-wal").c_str(), 0644), 0);
+  const std::pair<std::string, std::string> special[] = {
+      {dir + "/fifo.rec", "not a regular file (a named pipe)"},
+      {dir + "/folder.rec", "not a regular file (a directory)"},
+      {pipedLog, "its -wal is not a regular file (a named pipe)"}};
+  for (const auto& c : special) {
+    SCOPED_TRACE(c.first);
+    CerrCapture err;
+    EXPECT_FALSE(openForRead(c.first)->connected());
+    EXPECT_NE(err.text().find("Failed opening " + c.first + ": " + c.second), std::string::npos) << err.text();
+  }
+}
+
+// A track file linked into the recordings folder from elsewhere is read as
+// it is: never repaired, renamed or deleted through the link.
+TEST(TrackFile, ALinkedTrackFileIsNeverWrittenThroughTheLink) {
+  const std::string elsewhere = testHome() + "/elsewhere";
+  setRecordingsDir(elsewhere);
+  const std::string target = recordAndClose(trackInfo("Outside"), 2);
+  setRecordingsDir("");
+  // Unfinished, as a killed recorder leaves it: a reader of its own folder
+  // would repair it.
+  ASSERT_EQ(sqliteCli(target, "drop index data_track_uid_frame_index; pragma journal_mode=wal;"), "wal\n");
+  const std::vector<std::uint8_t> before = readFileBytes(target);
+  ASSERT_TRUE(makeDirectories(recordingsPath()));
+  const std::string link = recordingsPath() + "/linked.rec";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  {
+    TrackFileRef f = openForRead(link);
+    ASSERT_TRUE(f->connected());
+    EXPECT_EQ(f->info().take_name, "Outside");
+    EXPECT_EQ(trackIndices(link).size(), 2u);
+    CerrCapture err;
+    EXPECT_FALSE(renameTrackFile(*f, "Renamed"));
+    EXPECT_NE(err.text().find("not renamed: " + link + " leads outside the recordings folder"), std::string::npos);
+  }
+  EXPECT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
+  EXPECT_EQ(readFileBytes(target), before);
+  EXPECT_EQ(sqliteCli(target, ".indexes"), "");
+  {
+    TrackFileRef f = openForRead(link);
+    EXPECT_TRUE(deleteTrackFiles(*f));
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+  EXPECT_EQ(readFileBytes(target), before);
+  EXPECT_TRUE(isNonDirectory(auxPath(target, 0)));
 }
 
 // A take that was never closed (a killed recorder: no index, still in
