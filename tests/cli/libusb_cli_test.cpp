@@ -124,7 +124,7 @@ TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
   EXPECT_LE(std::stoi(m[1]), 60);
   CliResult verify = cli({"verify", "Unplugged"});
   EXPECT_EQ(verify.status, 0) << verify.err;
-  EXPECT_TRUE(std::regex_match(verify.out, std::regex(R"(frames=\d+ missing=\d+ ok=yes\n)"))) << verify.out;
+  EXPECT_TRUE(std::regex_match(verify.out, std::regex(R"(frames=\d+ missing=\d+ gaps=\d+ ok=yes\n)"))) << verify.out;
 }
 
 // Pulled and plugged again mid-stream: the stream of the first plug ends,

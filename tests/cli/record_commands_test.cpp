@@ -325,7 +325,8 @@ TEST(RecordCommands, ALockHeldByAnotherProgramLosesNoFrame) {
   EXPECT_NE(r.err.find("frames wait for the lock another program holds on "), std::string::npos) << r.err;
   const CliResult verify = cli({"verify", m[1]});
   EXPECT_EQ(verify.status, 0) << verify.err;
-  EXPECT_EQ(verify.out, "frames=" + std::string(m[2]) + " missing=0 ok=yes\n");
+  EXPECT_TRUE(std::regex_match(verify.out, std::regex("frames=" + std::string(m[2]) + R"( missing=0 gaps=\d+ ok=yes\n)")))
+      << verify.out;
 }
 
 // A name with a tab, a newline and a leading "-": the summary and the
