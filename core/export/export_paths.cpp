@@ -21,11 +21,37 @@ std::string fitExportName(std::string head, const std::string& tail) {
   return name;
 }
 
+namespace {
+
+// No name starts with "-" (a tool given it would read an option): a take
+// without a name is its UID alone.
+std::string takeFolder(const RecordTrackInfo& track) {
+  const std::string take = exportNamePart(track.take_name);
+  return take.empty() ? track.take_uid.toString() : fitExportName(take, "-" + track.take_uid.toString());
+}
+
+std::string trackPart(const RecordTrackInfo& track) {
+  std::string part = exportNamePart(track.track_type);
+  if (!track.track_name.empty()) part += "-" + exportNamePart(track.track_name);
+  return part;
+}
+
+std::string regionTail(int region, const std::string& extension) {
+  return (region >= 0 ? "-" + std::to_string(region) : std::string()) + extension;
+}
+
+}  // namespace
+
 std::string trackExportName(const RecordTrackInfo& track, int region, const std::string& extension) {
-  std::string trackPart = exportNamePart(track.track_type);
-  if (!track.track_name.empty()) trackPart += "-" + exportNamePart(track.track_name);
-  return fitExportName(exportNamePart(track.take_name), "-" + track.take_uid.toString()) + "/" +
-         fitExportName(trackPart, (region >= 0 ? "-" + std::to_string(region) : std::string()) + extension);
+  return takeFolder(track) + "/" + fitExportName(trackPart(track), regionTail(region, extension));
+}
+
+std::string videoExportName(const RecordTrackInfo& track, int region, const std::string& extension) {
+  // The take's name leads, so a video copied out of its folder still says
+  // which take it shows.
+  const std::string take = exportNamePart(track.take_name);
+  const std::string head = take.empty() ? trackPart(track) : take + "-" + trackPart(track);
+  return takeFolder(track) + "/" + fitExportName(head, regionTail(region, extension));
 }
 
 std::string imageExportPath(const RecordTrackInfo& track, int region, std::int32_t index,

@@ -21,8 +21,12 @@ std::string fitExportName(std::string head, const std::string& tail);
 // The name a track (and region) of a take exports under: S(take_name) "-"
 // take UID "/" S(track_type) ["-" S(track_name)] ["-" region, when region
 // >= 0] extension; each name fitted to kMaxExportNameBytes at the end of its
-// names. Image exports make it a folder of frames, video exports a file.
+// names; a take without a name gives its UID alone as the folder. Image
+// exports make it a folder of frames.
 std::string trackExportName(const RecordTrackInfo& track, int region, const std::string& extension = "");
+// The video file of a track: as trackExportName, with S(take_name) "-" in
+// front of the file's name (none for a take without a name).
+std::string videoExportName(const RecordTrackInfo& track, int region, const std::string& extension);
 
 // trackExportName "/" index (unsigned decimal) extension.
 std::string imageExportPath(const RecordTrackInfo& track, int region, std::int32_t index,

@@ -52,7 +52,7 @@ void VideoExport::start(const RecordTrackInfo& track) {
     target_->reportFailure("export: no video format");
     return;
   }
-  const std::string relative = trackExportName(track, region_, format_->extension);
+  const std::string relative = videoExportName(track, region_, format_->extension);
   if (!staysInside(relative)) {
     failed_ = true;
     target_->reportFailure("export: refusing a path outside the output directory: " + relative);

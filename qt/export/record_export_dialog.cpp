@@ -43,7 +43,7 @@ const char kVideoTitle[] = "Export Track to Video";
 QString earlierExport(const TrackList& tracks, const std::string& dir, const std::string& format) {
   const VideoFormat* video = findVideoFormat(format);
   for (const RecordTrackInfo& track : tracks) {
-    const QString path = QString::fromStdString(dir + "/" + trackExportName(track, -1, video ? video->extension : ""));
+    const QString path = QString::fromStdString(dir + "/" + (video ? videoExportName(track, -1, video->extension) : trackExportName(track, -1)));
     if (video ? QFileInfo(path).isFile()
               : !QDir(path).entryList({"*." + QString::fromStdString(format).toLower()}, QDir::Files).isEmpty())
       return path;

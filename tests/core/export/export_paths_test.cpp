@@ -40,8 +40,9 @@ TEST(ExportPaths, ImageFileNames) {
       // Names that try to climb out or hide: every slash and dot becomes "_".
       {track("../../etc", "a/b", ".."), -1, 1, ".png", "______etc-" + t + "/a_b-__/1.png"},
       {track("/abs", ".", "x/../y"), -1, 1, ".png", "_abs-" + t + "/_-x____y/1.png"},
-      // Empty names leave empty parts: "//" is one level, still inside.
-      {track("", "", ""), -1, 0, ".png", "-" + t + "//0.png"},
+      // Empty names leave empty parts: "//" is one level, still inside. No
+      // name starts with "-".
+      {track("", "", ""), -1, 0, ".png", t + "//0.png"},
       // A negative index is written as the unsigned number.
       {track("T", "images", ""), -1, -1, ".png", "T-" + t + "/images/4294967295.png"},
       // One "_" per character, multi-byte ones included.
@@ -59,6 +60,15 @@ TEST(ExportPaths, ImageFileNames) {
     const auto full = (std::filesystem::path("/out") / path).lexically_normal().string();
     EXPECT_EQ(full.rfind("/out/", 0), 0u) << full;
   }
+}
+
+TEST(ExportPaths, VideoFilesAreNamedAfterTheirTake) {
+  const std::string t = UID::fromText("take").toString();
+  EXPECT_EQ(videoExportName(track("Lab run", "images", "pano"), -1, ".mp4"), "Lab_run-" + t + "/Lab_run-images-pano.mp4");
+  EXPECT_EQ(videoExportName(track("Lab run", "images", ""), 2, ".mkv"), "Lab_run-" + t + "/Lab_run-images-2.mkv");
+  EXPECT_EQ(videoExportName(track("", "images", ""), -1, ".mkv"), t + "/images.mkv");
+  const std::string longest = videoExportName(track(std::string(300, 'n'), "images", ""), -1, ".mp4");
+  EXPECT_EQ(longest.substr(longest.find('/') + 1), std::string(251, 'n') + ".mp4");
 }
 
 TEST(ExportPaths, OnlyPathsBelowTheBaseStayInside) {

@@ -58,7 +58,7 @@ TEST(VideoExportCommand, ColourTakeAsVideoAndAsImages) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(rec.out, m, std::regex(R"(take=([0-9a-f]{32}) .*frames=(\d+))"))) << rec.out;
   const std::string take = m[1], frames = m[2];
-  const std::string folder = "Lab_run-" + take + "/images";
+  const std::string folder = "Lab_run-" + take + "/Lab_run-images";
 
   // MP4: every frame, in colour as the display shows it (without being
   // asked: a mosaic would not survive H.264).

@@ -55,7 +55,7 @@ std::vector<ImageFrame> photoFrames(int width, int height, bool colour, const st
 }
 
 std::string videoPath(const std::string& out, const RecordTrackInfo& track, const std::string& extension) {
-  return out + "/" + trackExportName(track, -1) + extension;
+  return out + "/" + videoExportName(track, -1, extension);
 }
 
 // Seconds from the first frame, as recorded.
@@ -80,7 +80,7 @@ TEST(VideoExport, MkvOfAGreyTakeHoldsTheRecordedPixelsByteForByte) {
   EXPECT_EQ(run.progress, 30);
   EXPECT_EQ(run.filesWritten, 1);
   // One file per track, named like the folder an image export fills.
-  EXPECT_EQ(filesBelow(out), std::vector<std::string>{"Lab_run-" + track.take_uid.toString() + "/images-pano.mkv"});
+  EXPECT_EQ(filesBelow(out), std::vector<std::string>{"Lab_run-" + track.take_uid.toString() + "/Lab_run-images-pano.mkv"});
   const std::string file = videoPath(out, track, ".mkv");
 
   const DecodedVideo video = decodeVideo(file);

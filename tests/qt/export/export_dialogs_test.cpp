@@ -232,7 +232,7 @@ TEST_F(ExportDialogsTest, VideoFormatsAndColourAsDisplayed) {
   EXPECT_EQ(exportColorParams(run->driver()->params()).value_or(ColorParams{}).red1k, 1500);
   ASSERT_TRUE(pumpUntil([&] { return !run || run->complete(); }, 60000));
   ASSERT_TRUE(run);
-  EXPECT_EQ(filesBelow(out), std::vector<std::string>{trackExportName(take.track, -1) + ".mkv"});
+  EXPECT_EQ(filesBelow(out), std::vector<std::string>{videoExportName(take.track, -1, ".mkv")});
   QTest::mouseClick(child<QPushButton>(run, "cancel_button"), Qt::LeftButton);
   EXPECT_TRUE(closedAndGone(run));
 
