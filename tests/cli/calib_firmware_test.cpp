@@ -37,13 +37,8 @@ std::string writeFile(const std::string& name, const std::vector<std::uint8_t>& 
 }
 
 TEST(CalibCommand, SavedEditsAreWhatTheEepromCommandReadsBack) {
-  CliResult set = cli({"calib", kPath, "--set", "s1x=60", "--save"});
-  ASSERT_EQ(set.status, 0) << set.err;
-  EXPECT_EQ(lastLine(set.out), "active=0 s0x=96 s0y=6 s1x=60 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 saved=yes crc=ok");
+  expectSavedCalibrationReadBack(LUMARO_CLI, kPath, "SIM0001");
   CliResult read = cli({"eeprom", kPath});
-  ASSERT_EQ(read.status, 0) << read.err;
-  EXPECT_NE(read.out.find("preset 0: s0x=96 s0y=6 s1x=60 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 (active)\n"),
-            std::string::npos) << read.out;
   EXPECT_EQ(lastLine(read.out), "name=\"Ardix SIM0001\" active=0 crc=ok");
 
   // Another preset made active and edited; without --save nothing changes.

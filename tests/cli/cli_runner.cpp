@@ -105,3 +105,14 @@ int recordStatusFor(const std::string& summary) {
   if (!std::regex_search(summary, m, std::regex(R"( dropped=(\d+) missing=(\d+) )"))) return -1;
   return m[1] == "0" && m[2] == "0" ? 0 : 3;
 }
+
+void expectSavedCalibrationReadBack(const std::string& program, const std::string& path, const std::string& cameras) {
+  CliResult set = runCli(program, {"calib", path, "--set", "s1x=60", "--save"}, cameras);
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(lastLine(set.out), "active=0 s0x=96 s0y=6 s1x=60 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 saved=yes crc=ok");
+  CliResult read = runCli(program, {"eeprom", path}, cameras);
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("preset 0: s0x=96 s0y=6 s1x=60 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 (active)\n"),
+            std::string::npos)
+      << read.out;
+}

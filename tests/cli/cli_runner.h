@@ -48,6 +48,10 @@ class CliProcess {
 // a summary.
 int recordStatusFor(const std::string& summary);
 
+// `calib --set s1x=60 --save` on the camera at `path` (whose calibration is
+// the simulated camera's factory record), then `eeprom` reads the edit back.
+void expectSavedCalibrationReadBack(const std::string& program, const std::string& path, const std::string& cameras);
+
 // Single-quoted for the shell.
 std::string shellQuoted(const std::string& s);
 std::string readText(const std::string& path);

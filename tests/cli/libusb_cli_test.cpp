@@ -61,16 +61,7 @@ TEST_F(LibusbCli, CamerasRegsAndEeprom) {
   EXPECT_EQ(lastLine(eeprom.out), std::string("name=\"Ardix ") + kSerial + "\" active=0 crc=ok");
 }
 
-TEST_F(LibusbCli, SavedCalibrationIsReadBack) {
-  CliResult set = cli({"calib", kPath, "--set", "s1x=60", "--save"});
-  ASSERT_EQ(set.status, 0) << set.err;
-  EXPECT_EQ(lastLine(set.out), "active=0 s0x=96 s0y=6 s1x=60 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 saved=yes crc=ok");
-  CliResult read = cli({"eeprom", kPath});
-  ASSERT_EQ(read.status, 0) << read.err;
-  EXPECT_NE(read.out.find("preset 0: s0x=96 s0y=6 s1x=60 s1y=-8 s2x=88 s2y=12 s3x=104 s3y=-4 (active)\n"),
-            std::string::npos)
-      << read.out;
-}
+TEST_F(LibusbCli, SavedCalibrationIsReadBack) { expectSavedCalibrationReadBack(LUMARO_CLI, kPath, ""); }
 
 // The camera restarts into the new firmware: it leaves the bus and comes
 // back with another device number, and the command finds it again.
