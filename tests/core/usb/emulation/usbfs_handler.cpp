@@ -59,6 +59,11 @@ bool takeOne(std::atomic<int>& count) {
 struct Urb {
   DataRef urb;
   DataRef buffer;
+  // Bulk: what the model's stream fills, copied into `buffer` at the reap.
+  // umockdev writes `buffer` back to the client at the end of every ioctl
+  // that resolved it, the submit included, so the stream thread never
+  // writes into it.
+  std::vector<std::uint8_t> streamed;
   std::unique_ptr<UsbTransfer> transfer;  // bulk: on the model's stream
   bool ended = false;                     // control and failed URBs end at once
   int status = 0;
@@ -262,7 +267,8 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
         ++faults.given;
       }
       UsbBulkInEndpoint* ep = c.device->bulkInEndpoint(camproto::kStreamEndpoint);
-      u.transfer = ep ? ep->createTransfer(bytes, length) : nullptr;
+      u.streamed.resize(length);
+      u.transfer = ep ? ep->createTransfer(u.streamed.data(), length) : nullptr;
       if (!u.transfer || !u.transfer->submit()) return complete(-1, ENODEV);
       c.urbs.push_back(std::move(u));
       return complete(0, 0);
@@ -281,6 +287,7 @@ bool UsbfsHandler::handle(UMockdevIoctlClient* client) {
         if (faults.holdBulk.load() || !it->transfer->wait(0)) continue;
         std::size_t received = 0;
         const bool ok = it->transfer->finish(received);
+        if (ok) std::memcpy(it->buffer.p->data, it->streamed.data(), std::min(received, it->streamed.size()));
         it->ended = true;
         it->status = ok ? 0 : (present ? -EPROTO : -ESHUTDOWN);
         it->actualLength = ok ? int(received) : 0;
