@@ -30,9 +30,11 @@ void SimTimer::run() {
       wake_.wait(lock);
       continue;
     }
+    // A copy: while waiting the lock is free, and stop() may clear the
+    // entry whose key wait_until still reads.
+    const auto when = due_.begin()->first;
+    if (wake_.wait_until(lock, when) == std::cv_status::no_timeout) continue;
     auto first = due_.begin();
-    if (wake_.wait_until(lock, first->first) == std::cv_status::no_timeout) continue;
-    first = due_.begin();
     if (first == due_.end() || first->first > std::chrono::steady_clock::now()) continue;
     std::function<void()> action = std::move(first->second);
     due_.erase(first);
