@@ -39,8 +39,8 @@
 #include "core/export/frame_ranges.h"
 #include "core/export/record_export_driver.h"
 #include "core/export/record_export_factory.h"
+#include "core/settings/stored_color_params.h"
 #include "core/video_export/video_formats.h"
-#include "qt/settings/stored_color_params.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "cli/cli_command.h"
 #include "cli/stored_settings.h"
 #include "core/async/scheduler.h"
-#include "qt/settings/settings_identity.h"
+#include "core/settings/settings_identity.h"
 
 namespace {
 

@@ -1,12 +1,9 @@
 #include "cli/stored_settings.h"
 
 #include "core/camera/pano_blending_switch.h"
-#include "qt/settings/qsettings_handler.h"
-#include "qt/settings/settings_identity.h"
+#include "core/settings/settings_future.h"
 
 void applyStoredSettings() {
-  setSettingsIdentity();
-  bool blending = true;  // the program's default too
-  QSettingsHandler().loadBool(kPanoBlendingKey, blending);
-  panoBlendingSwitch().set(blending);
+  // Read as the program reads it, with the program's default.
+  panoBlendingSwitch().set(settingsFuture<bool>(kPanoBlendingKey, true).value());
 }

@@ -1,7 +1,7 @@
 #include "qt/color/color_settings.h"
 
+#include "core/settings/settings_future.h"
 #include "qt/bind/future_assign.h"
-#include "qt/settings/settings_future.h"
 
 ColorSettingsFutures colorSettings() {
   ColorSettingsFutures s;

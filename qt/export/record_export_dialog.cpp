@@ -12,10 +12,10 @@
 #include "core/export/color_export.h"
 #include "core/export/export_paths.h"
 #include "core/export/exports_dir.h"
+#include "core/settings/settings_future.h"
+#include "core/settings/stored_color_params.h"
 #include "core/video_export/video_formats.h"
 #include "qt/export/recording_export_progress_dialog.h"
-#include "qt/settings/settings_future.h"
-#include "qt/settings/stored_color_params.h"
 #include "ui_record_export_dialog.h"
 
 namespace {

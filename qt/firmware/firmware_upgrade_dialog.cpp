@@ -9,11 +9,11 @@
 #include "core/device/firmware_file.h"
 #include "core/device/open_device.h"
 #include "core/device/present_device.h"
+#include "core/settings/settings_future.h"
 #include "qt/bind/uibind_device_list.h"
 #include "qt/bind/uibind_line_edit.h"
 #include "qt/bind/uibind_signal.h"
 #include "qt/bind/uifunc.h"
-#include "qt/settings/settings_future.h"
 #include "ui_firmware_upgrade_dialog.h"
 
 using DeviceInterfaces::FirmwareManagerImpl;

@@ -12,10 +12,10 @@
 #include "core/record/record_impl.h"
 #include "core/record/record_ops.h"
 #include "core/record/recordings_dir.h"
+#include "core/settings/settings_future.h"
 #include "qt/record/start_record_dialog.h"
 #include "qt/record/take_texts.h"
 #include "qt/record/take_operations.h"
-#include "qt/settings/settings_future.h"
 
 namespace {
 

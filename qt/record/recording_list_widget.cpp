@@ -8,12 +8,12 @@
 #include <ctime>
 
 #include "core/async/function_future.h"
+#include "core/settings/settings_future.h"
 #include "qt/bind/uibind_item_view.h"
 #include "qt/bind/uibind_simple_combobox.h"
 #include "qt/bind/uifunc.h"
 #include "qt/record/record_control.h"
 #include "qt/record/take_operations.h"
-#include "qt/settings/settings_future.h"
 #include "ui_recording_list_widget.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/record/track_list_future.h"
+#include "core/settings/settings_future.h"
 #include "qt/record/playback_screen_registry.h"
 #include "qt/record/rename_take_dialog.h"
 #include "qt/screen/screen.h"
 #include "qt/screen/screen_container.h"
-#include "qt/settings/settings_future.h"
 
 namespace {
 const char kPlaybackRecordingKey[] = "playback_recording";

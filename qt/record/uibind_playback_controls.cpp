@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "core/record/playback_impl.h"
+#include "core/settings/settings_future.h"
 #include "qt/bind/uifunc.h"
-#include "qt/settings/settings_future.h"
 
 namespace {
 constexpr std::uint64_t kNanosPerMilli = 1000000;

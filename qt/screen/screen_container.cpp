@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <iostream>
 
+#include "core/settings/settings_future.h"
 #include "qt/screen/screen.h"
 #include "qt/screen/screen_factory.h"
-#include "qt/settings/settings_future.h"
 
 namespace {
 ScreenContainer* g_instance = nullptr;

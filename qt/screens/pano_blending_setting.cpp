@@ -2,8 +2,8 @@
 
 #include "core/async/function_future.h"
 #include "core/camera/pano_blending_switch.h"
+#include "core/settings/settings_future.h"
 #include "qt/bind/future_assign.h"
-#include "qt/settings/settings_future.h"
 
 PanoBlendingSettingLink::PanoBlendingSettingLink() {
   setting_ = settingsFuture<bool>(kPanoBlendingKey, true);

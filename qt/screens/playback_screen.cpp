@@ -7,6 +7,7 @@
 #include "core/color/color_camera.h"
 #include "core/record/playback_impl.h"
 #include "core/record/record_impl.h"
+#include "core/settings/settings_future.h"
 #include "qt/bind/uifunc.h"
 #include "qt/color/uibind_popup_bayer_controls.h"
 #include "qt/export/uibind_record_export_button.h"
@@ -16,7 +17,6 @@
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
 #include "qt/screens/pano_display.h"
-#include "qt/settings/settings_future.h"
 #include "ui_playback_screen.h"
 
 namespace {

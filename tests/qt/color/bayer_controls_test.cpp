@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/async/value_future.h"
+#include "core/settings/settings_future.h"
 #include "qt/color/bayer_control_widget.h"
 #include "qt/color/color_settings.h"
 #include "qt/color/uibind_popup_bayer_controls.h"
-#include "qt/settings/settings_future.h"
 #include "tests/support/qt_pump.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/async/context.h"
+#include "core/settings/settings_future.h"
 #include "qt/screen/screen.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
-#include "qt/settings/settings_future.h"
 #include "tests/support/cerr_capture.h"
 
 namespace {

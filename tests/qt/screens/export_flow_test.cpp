@@ -17,11 +17,11 @@
 
 #include "core/export/export_paths.h"
 #include "core/record/playback_impl.h"
+#include "core/settings/settings_future.h"
 #include "qt/export/record_export_dialog.h"
 #include "qt/export/recording_export_progress_dialog.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screens/playback_screen.h"
-#include "qt/settings/settings_future.h"
 #include "tests/core/export/export_test_support.h"
 #include "tests/core/export/sim_take.h"
 #include "tests/qt/export/export_run_watch.h"

@@ -1,4 +1,4 @@
-#include "qt/settings/settings_identity.h"
+#include "core/settings/settings_identity.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "qt/settings/settings_future.h"
+#include "core/settings/settings_future.h"
 
 #include <QSettings>
 #include <QString>
@@ -8,7 +8,7 @@
 
 #include "core/async/function_future.h"
 #include "core/async/value_future.h"
-#include "qt/settings/stored_value_future.h"
+#include "core/settings/stored_value_future.h"
 
 template <class T>
 typename StoredValueFutureInternalImpl<T>::Registry& StoredValueFutureInternalImpl<T>::registry() {

@@ -1,6 +1,6 @@
-#include "qt/settings/stored_color_params.h"
+#include "core/settings/stored_color_params.h"
 
-#include "qt/settings/settings_future.h"
+#include "core/settings/settings_future.h"
 
 ColorParams storedColorParams() {
   ColorParams p;

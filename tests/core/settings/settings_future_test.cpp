@@ -6,7 +6,7 @@
 
 #include "core/async/function_future.h"
 #include "core/async/value_future.h"
-#include "qt/settings/settings_future.h"
+#include "core/settings/settings_future.h"
 
 namespace {
 
