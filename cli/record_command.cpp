@@ -28,17 +28,16 @@
 #include "core/async/value_future.h"
 #include "core/camera/image_stream_future.h"
 #include "core/camera/pano_blending_switch.h"
-#include "core/record/file_system.h"
 #include "core/record/record_impl.h"
 #include "core/record/record_ops.h"
 #include "core/record/recordings_dir.h"
+#include "core/record/take_controller.h"
 #include "core/record/track_file.h"
 
 namespace {
 
 constexpr double kDefaultSeconds = 10;
 constexpr double kMaxSeconds = 86400;
-constexpr std::int64_t kMinFreeBytes = std::int64_t(1) << 30;
 constexpr int kCloseTimeoutMs = 120000;
 // Opening and setting up a camera takes a few seconds, more on a busy machine.
 constexpr int kFirstFrameTimeoutMs = 60000;
@@ -47,11 +46,6 @@ bool parseSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
   seconds = std::strtod(text.c_str(), &end);
   return !text.empty() && end && *end == '\0' && seconds > 0 && seconds <= kMaxSeconds;
-}
-
-bool lowOnSpace() {
-  const std::int64_t free = freeDiskSpace(recordingsDir());
-  return free >= 0 && free < kMinFreeBytes;
 }
 
 int runRecord(const std::vector<std::string>& args) {
@@ -76,8 +70,10 @@ int runRecord(const std::vector<std::string>& args) {
     }
   }
   if (path.empty()) return usageError("record", "expects a device path");
-  makeDirectories(recordingsDir());
-  if (lowOnSpace()) return failure("record", "less than 1 GB free in " + recordingsDir());
+  RecordImpl recorder;  // outlives the controller that drives it
+  TakeController controller;
+  if (!TakeController::enoughSpace(controller.checkFreeSpace()))
+    return failure("record", "less than 1 GB free in " + recordingsDir());
 
   // Without the option the stored setting holds.
   if (!blending) panoBlendingSwitch().set(false);
@@ -86,42 +82,39 @@ int runRecord(const std::vector<std::string>& args) {
   if (!device) return failure("record", "no camera at " + path);
   Future_<ImageFrame> stream = makeImageStreamFuture(makeValueFuture(device));
 
-  RecordImpl recorder;
-  RecordTrackImpl* track = recorder.addTrack("imagef", kImagesTrackType, makeValueFuture<std::string>());
-  track->setSource(stream);
-  track->setOwner(&recorder);
-  const UID take = recorder.start(name);
-  if (!track->ops()) return failure("record", "cannot create the track file in " + recordingsDir());
-  RecordImpl::startStatistics(take);
-  std::cerr << "started record: " << name << std::endl;
+  RecordTrackImpl* track = recorder.addImagesTrack(stream);
+  if (!controller.start(recorder, name))
+    return failure("record", "cannot create the track file in " + recordingsDir());
+  const UID take = controller.take().value();
+  const std::string trackFile = track->ops()->info().fn;
 
   // The clock starts at the first frame that reaches the track.
   using Clock = std::chrono::steady_clock;
   const auto length = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   const auto setUpEnd = Clock::now() + std::chrono::milliseconds(kFirstFrameTimeoutMs);
   std::optional<Clock::time_point> end;
-  bool spaceStop = false;
   runTicksUntil(
       [&] {
-        spaceStop = lowOnSpace();
         if (!end && track->arrived() > 0) end = Clock::now() + length;
-        return spaceStop || signals.requested() || (end ? Clock::now() >= *end : Clock::now() >= setUpEnd);
+        return !controller.recording().value() || signals.requested() ||
+               (end ? Clock::now() >= *end : Clock::now() >= setUpEnd);
       },
       kFirstFrameTimeoutMs + int(seconds * 1000) + 1000);
-  const std::string trackFile = track->ops()->info().fn;
-  recorder.stop();
+  controller.stop();
   // Every pending pixel write done (a frame's row goes in with its pixels),
   // every track file closed; then the figures are final.
-  const bool closed = runTicksUntil([] { return openTrackFileCount() == 0; }, kCloseTimeoutMs);
-  const RecordStats stats = takeStatistics(take);
-  RecordImpl::stopStatistics(take);
+  const bool closed = runTicksUntil(
+      [&] { return !controller.finishing().value() && openTrackFileCount() == 0; }, kCloseTimeoutMs);
+  const StoppedTake& stopped = controller.stopped().value();
+  const RecordStats stats = stopped.stats;
   std::vector<std::int64_t> stored;
   if (std::unique_ptr<RecordOps> reader = RecordOpsFactory::lookup(kRawFormat, "imagef")) {
     RecordTrackInfo info;
     info.fn = trackFile;
     if (reader->open(info, false)) reader->listIndices(stored);
   }
-  if (spaceStop) std::cerr << "lumaro-cli record: stopped early: less than 1 GB free" << std::endl;
+  if (stopped.reason == TakeStop::LowDiskSpace)
+    std::cerr << "lumaro-cli record: stopped early: less than 1 GB free" << std::endl;
   if (signals.requested())
     std::cerr << "lumaro-cli record: stopped by " << signalName(signals.received()) << std::endl;
 

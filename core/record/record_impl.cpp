@@ -15,6 +15,13 @@ RecordTrackImpl* RecordImpl::addTrack(const std::string& dataType, const std::st
   return tracks_.back().get();
 }
 
+RecordTrackImpl* RecordImpl::addImagesTrack(Future_<ImageFrame> source) {
+  RecordTrackImpl* track = addTrack("imagef", kImagesTrackType, Future_<std::string>());
+  track->setSource(std::move(source));
+  track->setOwner(this);
+  return track;
+}
+
 UID RecordImpl::start(const std::string& takeName, const std::map<std::string, std::string>& formats) {
   const UID take = UID::create();
   for (auto& t : tracks_) {

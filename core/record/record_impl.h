@@ -26,6 +26,10 @@ class RecordImpl {
   // Registers a track; the recorder owns it. The caller connects its source
   // and sets its owner.
   RecordTrackImpl* addTrack(const std::string& dataType, const std::string& trackType, Future_<std::string> name);
+  // The track of a screen or tool that records one camera's stitched
+  // frames: data type "imagef", track type "images", no name, `source`
+  // connected and this recorder its owner.
+  RecordTrackImpl* addImagesTrack(Future_<ImageFrame> source);
   const std::vector<std::unique_ptr<RecordTrackImpl>>& tracks() const { return tracks_; }
 
   // Starts a take: a new take UID, one track store per track with the format

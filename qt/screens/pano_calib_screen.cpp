@@ -65,7 +65,5 @@ void PanoCalibScreen::wireRecordingAndControls() {
   });
   new UIBindRecordButton(ui_->record_button, ui_->record_info_label, recorder_.get(), canRecord, present);
   new UIBindCurrentRecordingManage(ui_->recordlist_button);
-  RecordTrackImpl* track = recorder_->addTrack("imagef", kImagesTrackType, Future_<std::string>());
-  track->setSource(feed_->stitchedFrames());
-  track->setOwner(recorder_.get());
+  recorder_->addImagesTrack(feed_->stitchedFrames());
 }
