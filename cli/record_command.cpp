@@ -9,7 +9,8 @@
 // take with both 0 holds every capture of its time span, and only such a take
 // exits 0; one that lacks frames exits 3 (kExitIncomplete), so that a script
 // tells it from a failure. The name in the summary is escaped
-// (line_text.h). Like the program it stops early below 1 GB of free space.
+// (line_text.h). Like the program (both drive a TakeController) it stops
+// early below 1 GB of free space.
 // --no-blending records the pictures edge to edge. The first SIGINT or
 // SIGTERM ends the take early the same clean way (pending writes finish, the
 // summary follows); a second one ends the process. While another program
@@ -105,7 +106,7 @@ int runRecord(const std::vector<std::string>& args) {
   // every track file closed; then the figures are final.
   const bool closed = runTicksUntil(
       [&] { return !controller.finishing().value() && openTrackFileCount() == 0; }, kCloseTimeoutMs);
-  const StoppedTake& stopped = controller.stopped().value();
+  const StoppedTake stopped = controller.stopped().value();
   const RecordStats stats = stopped.stats;
   std::vector<std::int64_t> stored;
   if (std::unique_ptr<RecordOps> reader = RecordOpsFactory::lookup(kRawFormat, "imagef")) {
