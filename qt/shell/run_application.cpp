@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/async/log.h"
 #include "core/async/main_tick.h"
 #include "core/async/milestones.h"
 #include "core/async/scheduler.h"
@@ -68,6 +69,7 @@ bool finishTrackFiles(int timeoutMs) {
 int runApplication(int argc, char** argv) {
   // The command line arrives split; "-console" goes to Qt with the rest, which
   // ignores it.
+  installLogHandler();
   writeMilestoneLines(true);
   QApplication app(argc, argv);
   recordMainThread();
