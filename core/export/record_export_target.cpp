@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <thread>
 
+#include "core/export/export_log.h"
 #include "core/export/export_paths.h"
 #include "core/export/export_temporary.h"
 #include "core/record/async_file_io.h"
@@ -119,7 +119,7 @@ bool RecordExportTarget::makeDirectory(const std::string& dir, std::string& why)
 void RecordExportTarget::fail(const std::string& message) {
   if (failures_++ == 0) {
     firstFailure_ = message;
-    std::cerr << message << std::endl;
+    LUMARO_WARNING(lcExport) << message;
   }
 }
 

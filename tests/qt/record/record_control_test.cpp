@@ -31,6 +31,7 @@
 #include "qt/screen/screen_init_call.h"
 #include "tests/core/record/record_fixtures.h"
 #include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/qt_modal.h"
 #include "tests/support/qt_pump.h"
 #include "tests/support/read_only_dir.h"
@@ -234,7 +235,7 @@ TEST_F(RecordControlTest, FreeSpaceFallingBelowOneGigabyteStopsAndOpensTheTake) 
   free_ = 1073741824;  // exactly 1 GB is still enough
   ASSERT_TRUE(pumpUntil([&] { return label_->text().contains("1024.0 MB disk remaining"); }));
   EXPECT_TRUE(recording());
-  CerrCapture err;
+  LogCapture log;
   auto box = answerNextBox();
   free_ = 1073741823;
   ASSERT_TRUE(pumpUntil([&] { return box->seen; }));
@@ -242,7 +243,7 @@ TEST_F(RecordControlTest, FreeSpaceFallingBelowOneGigabyteStopsAndOpensTheTake) 
   EXPECT_EQ(box->text, "Recording stopped since there is less than 1 GB of disk space left.");
   EXPECT_FALSE(recording());
   EXPECT_FALSE(label_->isVisible());
-  EXPECT_NE(err.text().find("no playback screens for this take\n"), std::string::npos)
+  EXPECT_NE(log.text().find("no playback screens for this take\n"), std::string::npos)
       << "the take is opened for playback (no playback screen is registered here)";
 }
 
