@@ -236,8 +236,12 @@ void RecordExportTarget::seal(const std::shared_ptr<RecordExportFile>& file) {
     file->ok = false;
     fail("failed to write " + file->path + ": " + errnoText(errno));
   }
-  if (file->ok) ++written_;
-  else ::unlink(file->temporary.c_str());
+  if (file->ok) {
+    ++written_;
+    LUMARO_DEBUG(lcExport) << "export: wrote " << file->path;
+  } else {
+    ::unlink(file->temporary.c_str());
+  }
   auto it = files_.find(file->path);
   if (it != files_.end() && it->second == file) files_.erase(it);
 }

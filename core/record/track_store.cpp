@@ -77,6 +77,7 @@ bool TrackStore::open(const RecordTrackInfo& info, bool write) {
     file_->beginRecording();
   }
   info_ = file_->info();
+  LUMARO_DEBUG(lcRecord) << "track file opened for " << (write ? "writing: " : "reading: ") << info_;
   return true;
 }
 
