@@ -1,8 +1,8 @@
 #include "cli/camera_follower.h"
 
 #include <algorithm>
-#include <iostream>
 
+#include "cli/cli_log.h"
 #include "cli/open_device.h"
 #include "core/async/value_future.h"
 #include "core/device/device.h"
@@ -26,14 +26,14 @@ void CameraFollower::tick() {
     const std::vector<std::string>& paths = listing_.value();
     const bool listed = std::find(paths.begin(), paths.end(), path_) != paths.end();
     if (device_ && !listed) {
-      std::cerr << "camera unplugged: " << path_ << std::endl;
+      LUMARO_WARNING(lcCli) << "camera unplugged: " << path_;
       detach();
     } else if (!device_ && listed && !reopening_) {
       reopening_ = makeOpenDeviceFuture(makeValueFuture<std::string>(path_));
     }
   }
   if (reopening_ && reopening_.isReady() && reopening_.value()) {
-    std::cerr << "camera back: " << path_ << std::endl;
+    LUMARO_INFO(lcCli) << "camera back: " << path_;
     attach(reopening_.value());
     reopening_.clear();
   }

@@ -8,6 +8,7 @@
 
 #include "cli/cli_command.h"
 #include "cli/stored_settings.h"
+#include "core/async/log.h"
 #include "core/async/scheduler.h"
 #include "core/settings/settings_identity.h"
 
@@ -61,6 +62,10 @@ void printUsage(std::ostream& out) {
              "simulated cameras by serial number, comma-separated (SIM0001,SIM0002); a serial "
              "with an odd last digit is a colour camera");
   printEntry(out, "ARDIX_SIMCAM_SCENE", "a picture the simulated cameras look at");
+  printEntry(out, "QT_LOGGING_RULES",
+             "which diagnostic lines go to standard error besides the commands' own: warnings and the "
+             "engine's information lines by default; \"lumaro.*.debug=true\" adds the debug lines, "
+             "\"lumaro.*.info=false\" leaves the warnings");
   out << "\nExit status:\n";
   printEntry(out, "0", "success");
   printEntry(out, "1", "the work could not be done (no camera, no answer), or was stopped by SIGINT or SIGTERM "
@@ -72,6 +77,7 @@ void printUsage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   recordMainThread();
   // The program's settings store, for the settings both share.
   setSettingsIdentity();

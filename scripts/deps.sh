@@ -73,6 +73,8 @@ lumaro_build_tests() {
 lumaro_test_environment() {
   # Each test has its own HOME; no simulated camera unless a test plugs one in.
   unset ARDIX_SIMCAM ARDIX_SIMCAM_SCENE
+  # The diagnostic lines as they are by default, whatever the shell asks for.
+  unset QT_LOGGING_RULES QT_LOGGING_CONF
   export QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
   # The default (fast) unwinding on allocation: the slow one deadlocks when
   # Mesa's shader compiler registers its code with the C++ unwinder while an

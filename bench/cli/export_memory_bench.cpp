@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/support/bench_options.h"
+#include "core/async/log.h"
 #include "core/async/scheduler.h"
 #include "core/async/tick_loop.h"
 #include "core/async/uid.h"
@@ -116,6 +117,7 @@ Run exportPeak(const std::string& take, const std::string& format, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   recordMainThread();
   const BenchOptions options(argc, argv);
   const int frames = options.integer("--frames", 6);

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/support/bench_options.h"
+#include "core/async/log.h"
 #include "core/usb/sim/sim_geometry.h"
 #include "core/usb/sim/sim_memories.h"
 
@@ -245,6 +246,7 @@ double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   const BenchOptions options(argc, argv);
   const double seconds = options.real("--seconds", 20);
   const int runs = options.integer("--runs", 1);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <string>
+
+#include "core/async/log.h"
 
 std::uint64_t nowMicros() {
   using namespace std::chrono;
@@ -48,8 +49,8 @@ void finishDuration(const char* name, std::uint64_t startMicros) {
   r.maximum = std::max(r.maximum, d);
   if (t > r.windowStart + 1000000u) {
     if (r.windowStart != 0 && r.sum / r.count > 1000) {
-      std::cerr << "timer: " << name << ": " << (r.sum / r.count) << " us (avg), " << r.minimum << " us (min), "
-                << r.maximum << " us (max)" << std::endl;
+      LUMARO_INFO(lcAsync) << "timer: " << name << ": " << (r.sum / r.count) << " us (avg), " << r.minimum
+                           << " us (min), " << r.maximum << " us (max)";
     }
     r.sum = r.count = r.minimum = r.maximum = 0;
     r.windowStart = t;

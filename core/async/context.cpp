@@ -1,6 +1,6 @@
 #include "core/async/context.h"
 
-#include <iostream>
+#include "core/async/log.h"
 
 namespace {
 std::vector<ContextRef>& stack() {
@@ -21,12 +21,12 @@ ExecutionContext::~ExecutionContext() {
 }
 
 void ExecutionContext::enable() {
-  std::cerr << "context: " << name_ << " enable" << std::endl;
+  LUMARO_INFO(lcAsync) << "context: " << name_ << " enable";
   enabled_.post(true);
 }
 
 void ExecutionContext::disable() {
-  std::cerr << "context: " << name_ << " disable" << std::endl;
+  LUMARO_INFO(lcAsync) << "context: " << name_ << " disable";
   enabled_.post(false);
 }
 

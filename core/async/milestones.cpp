@@ -6,9 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <sstream>
+
+#include "core/async/log.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ void markMilestone(const char* name) {
   t.passed.push_back(Milestone{name, at, cpu});
   if (t.lines) {
     char line[160];
-    std::snprintf(line, sizeof line, "startup: %.0f ms, processor %.0f ms: %s\n", at, cpu, name);
-    std::cerr << line << std::flush;
+    std::snprintf(line, sizeof line, "startup: %.0f ms, processor %.0f ms: %s", at, cpu, name);
+    LUMARO_INFO(lcStartup) << line;
   }
 }
 

@@ -1,10 +1,9 @@
 #include "core/camera/pano_calib_vexa5u3mt9v022.h"
 
-#include <iostream>
-
 #include "core/async/function_future.h"
 #include "core/async/milestones.h"
 #include "core/async/timers.h"
+#include "core/camera/camera_log.h"
 #include "core/device/device.h"
 
 PanoCalib_vexa5u3mt9v022::PanoCalib_vexa5u3mt9v022(DeviceImpl* device)
@@ -58,7 +57,7 @@ void PanoCalib_vexa5u3mt9v022::readDone(int attempt, const std::vector<std::uint
       record_ = read;
       publish();
     } else {
-      std::cerr << "pano calib read: crc mismatch" << std::endl;
+      LUMARO_WARNING(lcCamera) << "pano calib read: crc mismatch";
     }
   }
   if (readState_ < 0) {

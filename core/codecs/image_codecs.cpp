@@ -2,8 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <iostream>
-
+#include "core/codecs/codecs_log.h"
 #include "core/codecs/image_codecs_module.h"
 
 namespace {
@@ -31,12 +30,12 @@ Codecs load() {
   // Never closed: decoded and encoded images may still use its code.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
-    std::cerr << "image codecs: cannot load " << path << ": " << dlerror() << std::endl;
+    LUMARO_WARNING(lcCodecs) << "image codecs: cannot load " << path << ": " << dlerror();
     return c;
   }
   c.imread = reinterpret_cast<ImreadFunction>(dlsym(module, kImreadSymbol));
   c.imencode = reinterpret_cast<ImencodeFunction>(dlsym(module, kImencodeSymbol));
-  if (!c.imread || !c.imencode) std::cerr << "image codecs: " << path << " lacks its functions" << std::endl;
+  if (!c.imread || !c.imencode) LUMARO_WARNING(lcCodecs) << "image codecs: " << path << " lacks its functions";
   return c;
 }
 

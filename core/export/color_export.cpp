@@ -1,10 +1,10 @@
 #include "core/export/color_export.h"
 
-#include <iostream>
 #include <utility>
 
 #include "core/color/color_camera.h"
 #include "core/color/cpu_color_proc.h"
+#include "core/export/export_log.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int ColorExport::submitToCpu(const Image& mosaic, std::int32_t index) {
                            if (j.work == number) {
                              j.work = 0;
                              j.image = std::move(result);
-                             if (j.image.empty()) std::cerr << "failed to colour frame " << index << std::endl;
+                             if (j.image.empty()) LUMARO_WARNING(lcExport) << "failed to colour frame " << index;
                              break;
                            }
                          handOn();

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 #include <mutex>
 #include <random>
 
+#include "core/export/export_log.h"
 #include "core/export/export_paths.h"
 
 namespace {
@@ -86,7 +86,7 @@ int removeStaleExportTemporaries(const std::string& dir) {
     while (const dirent* entry = ::readdir(listing)) {
       const std::string name = entry->d_name;
       if (!looksLikeTemporary(name) || !removeIfStale(dirFd, name, now)) continue;
-      std::cerr << "export: removed a temporary file a stopped run left: " << dir << "/" << name << std::endl;
+      LUMARO_INFO(lcExport) << "export: removed a temporary file a stopped run left: " << dir << "/" << name;
       ++removed;
     }
     ::closedir(listing);

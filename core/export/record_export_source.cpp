@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <iostream>
 
+#include "core/export/export_log.h"
 #include "core/export/record_export_factory.h"
 
 namespace {
@@ -45,10 +45,10 @@ RecordExportSource::RecordExportSource(const RecordTrackInfo& track, std::unique
       ops_(std::move(ops)) {
   try {
     if (!ops_) {
-      std::cerr << "invalid data type " << track_.data_type << std::endl;
+      LUMARO_WARNING(lcExport) << "invalid data type " << track_.data_type;
       failure_ = "unknown data type \"" + track_.data_type + "\"";
     } else if (!ops_->open(track_, false)) {
-      std::cerr << "failed to open " << track_.fn << std::endl;
+      LUMARO_WARNING(lcExport) << "failed to open " << track_.fn;
       failure_ = "cannot be opened";
       ops_.reset();
     } else if (track_.data_type != kImageDataType) {
@@ -63,7 +63,7 @@ RecordExportSource::RecordExportSource(const RecordTrackInfo& track, std::unique
     }
   } catch (const std::exception& e) {
     // A damaged track database: the track contributes nothing.
-    std::cerr << "failed to open " << track_.fn << ": " << e.what() << std::endl;
+    LUMARO_WARNING(lcExport) << "failed to open " << track_.fn << ": " << e.what();
     failure_ = std::string("cannot be read: ") + e.what();
     ops_.reset();
     indices_.clear();
@@ -177,7 +177,7 @@ void RecordExportSource::startReads() {
     } catch (const std::exception& e) {
       // A frame record the store cannot make a frame of (an impossible size,
       // a database error): skip it, the run goes on.
-      std::cerr << "failed to read frame " << index << " of " << track_.fn << ": " << e.what() << std::endl;
+      LUMARO_WARNING(lcExport) << "failed to read frame " << index << " of " << track_.fn << ": " << e.what();
     }
     if (read) {
       Image image = static_cast<ImageFrame*>(read->value())->image;
@@ -210,8 +210,8 @@ void RecordExportSource::handOn(const ImageFrame& frame) {
     try {
       part = image.view(r.x, r.y, r.width, r.height).clone();
     } catch (const std::exception& e) {
-      std::cerr << "region " << i << " of frame " << frame.index << " lies outside its image: " << e.what()
-                << std::endl;
+      LUMARO_WARNING(lcExport) << "region " << i << " of frame " << frame.index
+                               << " lies outside its image: " << e.what();
       continue;
     }
     exportImage(frame, part, int(i));
@@ -225,7 +225,7 @@ void RecordExportSource::exportImage(const ImageFrame& frame, const Image& image
     if (region >= 0) params["index"] = region;
     std::unique_ptr<RecordExportBase> exporter = RecordExportFactory::create(format_, *this, params);
     if (!exporter) {
-      if (!noExporterReported_) std::cerr << "no exporter for format " << format_ << std::endl;
+      if (!noExporterReported_) LUMARO_WARNING(lcExport) << "no exporter for format " << format_;
       noExporterReported_ = true;
       return;
     }

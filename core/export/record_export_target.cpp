@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <thread>
 
+#include "core/export/export_log.h"
 #include "core/export/export_paths.h"
 #include "core/export/export_temporary.h"
 #include "core/record/async_file_io.h"
@@ -119,7 +119,7 @@ bool RecordExportTarget::makeDirectory(const std::string& dir, std::string& why)
 void RecordExportTarget::fail(const std::string& message) {
   if (failures_++ == 0) {
     firstFailure_ = message;
-    std::cerr << message << std::endl;
+    LUMARO_WARNING(lcExport) << message;
   }
 }
 
@@ -236,8 +236,12 @@ void RecordExportTarget::seal(const std::shared_ptr<RecordExportFile>& file) {
     file->ok = false;
     fail("failed to write " + file->path + ": " + errnoText(errno));
   }
-  if (file->ok) ++written_;
-  else ::unlink(file->temporary.c_str());
+  if (file->ok) {
+    ++written_;
+    LUMARO_DEBUG(lcExport) << "export: wrote " << file->path;
+  } else {
+    ::unlink(file->temporary.c_str());
+  }
   auto it = files_.find(file->path);
   if (it != files_.end() && it->second == file) files_.erase(it);
 }

@@ -1,13 +1,13 @@
 #include "core/fx3/fx3_scan.h"
 
 #include <atomic>
-#include <iostream>
 #include <memory>
 
 #include "core/async/clock.h"
 #include "core/device/device.h"
 #include "core/fx3/fx3_device.h"
 #include "core/fx3/fx3_device_types.h"
+#include "core/fx3/fx3_log.h"
 #include "core/usb/usb_access.h"
 
 namespace {
@@ -63,7 +63,7 @@ bool fx3Scan(const std::string& path, const std::string& serial, bool* ran, Devi
   UsbAccess& usb = UsbAccess::instance();
   std::vector<UsbDeviceInfo> listed;
   if (!usb.list(fx3UsbIds(), listed)) {
-    if (!listingFailed) std::cerr << "fx3: listing the USB devices failed; the known cameras stay" << std::endl;
+    if (!listingFailed) LUMARO_WARNING(lcFx3) << "fx3: listing the USB devices failed; the known cameras stay";
     listingFailed = true;
     return false;
   }

@@ -6,14 +6,13 @@
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "core/async/clock.h"
 #include "core/gl/gl_formats.h"
 #include "core/gl/gl_hooks.h"
+#include "core/gl/gl_log.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ void GLDownloadThread::download(std::shared_ptr<GLDownloadUnit> unit) {
              std::to_string(finished_.rate());
   }
   wake_.notify_one();
-  if (!line.empty()) std::cerr << line << std::endl;
+  if (!line.empty()) LUMARO_INFO(lcGl) << line;
 }
 
 void GLDownloadThread::run() {
@@ -118,7 +117,7 @@ bool GLDownloadThread::contextFor(GLShareGroupKey group) {
     contextGroup_ = scope.ready() ? currentGLShareGroupKey() : 0;
     if (contextGroup_ == group) return true;
   }
-  std::cerr << "texture download: no GL context that shares the texture" << std::endl;
+  LUMARO_WARNING(lcGl) << "texture download: no GL context that shares the texture";
   return false;
 }
 
@@ -146,7 +145,7 @@ void GLDownloadThread::read(const Request& r) {
       (std::size_t(width) * std::size_t(bytesPerPixel(r.format)) + std::size_t(alignment) - 1) /
       std::size_t(alignment) * std::size_t(alignment);
   const std::size_t size = rowBytes * std::size_t(height);
-  if (size == 0) std::cerr << "texture " << r.texture << " info: " << width << " " << height << " " << 0 << std::endl;
+  if (size == 0) LUMARO_WARNING(lcGl) << "texture " << r.texture << " info: " << width << " " << height << " " << 0;
   unit.staging.resize(size);
   const GLenum pixelFormat = glPixelFormat(r.format);
   if (size && pixelFormat) {
@@ -156,11 +155,9 @@ void GLDownloadThread::read(const Request& r) {
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   const GLenum error = glGetError();
-  if (error != GL_NO_ERROR) {
-    std::ostringstream line;
-    line << "texture download: GL error 0x" << std::hex << error << " reading texture " << std::dec << r.texture;
-    std::cerr << line.str() << std::endl;
-  }
+  if (error != GL_NO_ERROR)
+    LUMARO_WARNING(lcGl) << "texture download: GL error 0x" << std::hex << error << " reading texture " << std::dec
+                         << r.texture;
   unit.rowBytes = std::int32_t(rowBytes);
   finish(unit, error != GL_NO_ERROR || !pixelFormat);
 }

@@ -3,11 +3,11 @@
 #include <GL/glew.h>
 
 #include <atomic>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <utility>
 
+#include "core/gl/gl_log.h"
 #include "core/gl/gl_objects.h"
 
 namespace {
@@ -68,7 +68,7 @@ bool initGLEntryPoints() {
   }
   if (status != GLEW_OK || !glGenFramebuffers || !glCreateShader) {
     entryPointsFailed = true;
-    std::cerr << "GL entry points: " << reinterpret_cast<const char*>(glewGetErrorString(status)) << std::endl;
+    LUMARO_WARNING(lcGl) << "GL entry points: " << reinterpret_cast<const char*>(glewGetErrorString(status));
     return false;
   }
   entryPointsLoaded.store(true, std::memory_order_release);

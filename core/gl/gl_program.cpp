@@ -3,10 +3,10 @@
 #include <GL/glew.h>
 
 #include <array>
-#include <iostream>
 #include <vector>
 
 #include "core/gl/gl_hooks.h"
+#include "core/gl/gl_log.h"
 #include "core/gl/gl_objects.h"
 #include "core/gl/gl_shader_registry.h"
 
@@ -28,7 +28,7 @@ void apply(GLuint program, Uniform& u) {
   if (!u.lookedUp) {
     u.lookedUp = true;
     u.location = glGetUniformLocation(program, u.name.c_str());
-    if (u.location == -1) std::cerr << "GLSL variable " << u.name << " not found" << std::endl;
+    if (u.location == -1) LUMARO_WARNING(lcGl) << "GLSL variable " << u.name << " not found";
   }
   if (u.location == -1) return;
   const float* f = u.floats.data();
@@ -98,13 +98,13 @@ void GLProgram::link() {
   GLint status = GL_FALSE;
   glGetProgramiv(d_->id, GL_LINK_STATUS, &status);
   if (status == GL_TRUE) return;
-  std::cerr << "Shader link failure:" << std::endl;
+  LUMARO_WARNING(lcGl) << "Shader link failure:";
   GLint logLength = 0;
   glGetProgramiv(d_->id, GL_INFO_LOG_LENGTH, &logLength);
   if (logLength > 1) {
     std::vector<char> log(std::size_t(logLength) + 1, '\0');
     glGetProgramInfoLog(d_->id, logLength, nullptr, log.data());
-    std::cerr << log.data() << std::endl;
+    LUMARO_WARNING(lcGl) << log.data();
   }
 }
 

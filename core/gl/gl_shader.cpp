@@ -2,11 +2,11 @@
 
 #include <GL/glew.h>
 
-#include <iostream>
 #include <utility>
 #include <vector>
 
 #include "core/gl/gl_hooks.h"
+#include "core/gl/gl_log.h"
 
 GLShader::GLShader(GLShaderKind kind, std::string name, std::string source)
     : kind_(kind), name_(std::move(name)), source_(std::move(source)) {
@@ -22,13 +22,13 @@ GLShader::GLShader(GLShaderKind kind, std::string name, std::string source)
   glGetShaderiv(id_, GL_COMPILE_STATUS, &status);
   compiled_ = status == GL_TRUE;
   if (compiled_) return;
-  std::cerr << "Shader compile failure: " << name_ << ":" << std::endl;
+  LUMARO_WARNING(lcGl) << "Shader compile failure: " << name_ << ":";
   GLint logLength = 0;
   glGetShaderiv(id_, GL_INFO_LOG_LENGTH, &logLength);
   if (logLength > 1) {
     std::vector<char> log(std::size_t(logLength) + 1, '\0');
     glGetShaderInfoLog(id_, logLength, nullptr, log.data());
-    std::cerr << log.data() << std::endl;
+    LUMARO_WARNING(lcGl) << log.data();
   }
 }
 

@@ -3,7 +3,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "core/async/scheduler.h"
 #include "core/gl/gl_download_thread.h"
 #include "core/gl/gl_hooks.h"
+#include "core/gl/gl_log.h"
 #include "core/gl/gl_storage_converters.h"
 #include "core/gl/gl_texture_storage.h"
 
@@ -88,7 +88,7 @@ void GLTextureImage_to_LocalImageStorage::snapshot(int number, const std::shared
       for (std::size_t i = 0; i < units.size() && textures->plane(int(i)); ++i) {
         const GLTextureImageRef& plane = textures->plane(int(i));
         units[i] = pool_->take(plane);
-        if (units[i]->prepare(plane)) std::cerr << "texture download, force re-init" << std::endl;
+        if (units[i]->prepare(plane)) LUMARO_INFO(lcGl) << "texture download, force re-init";
       }
       // The copies (and their fences) must reach the GPU before another
       // context waits for them.
@@ -137,7 +137,7 @@ void GLTextureImage_to_LocalImageStorage::poll() {
         line = "convert fps: submit " + std::to_string(submitRate_.rate()) + " complete " +
                std::to_string(completeRate_.rate());
     }
-    if (!line.empty()) std::cerr << line << std::endl;
+    if (!line.empty()) LUMARO_INFO(lcGl) << line;
     job.completion(job.number, std::move(job.result));
     if (!alive->load()) return;
   }

@@ -1,10 +1,10 @@
 #include "core/gl/gl_yuv420_convert.h"
 
 #include <exception>
-#include <iostream>
 #include <memory>
 
 #include "core/gl/gl_hooks.h"
+#include "core/gl/gl_log.h"
 #include "core/gl/gl_texture_storage.h"
 
 namespace {
@@ -23,7 +23,7 @@ int GLYUV420_Convert::submit(const Image& image, Completion completion) {
   try {
     result = convertNow(image);
   } catch (const std::exception& e) {
-    std::cerr << "yuv420 conversion: " << e.what() << std::endl;
+    LUMARO_WARNING(lcGl) << "yuv420 conversion: " << e.what();
   }
   completion(0, result);
   return 0;

@@ -1,12 +1,12 @@
 #include "core/gl/texture_futures.h"
 
 #include <exception>
-#include <iostream>
 #include <memory>
 
 #include "core/async/function_future.h"
 #include "core/gl/future_value.h"
 #include "core/gl/gl_hooks.h"
+#include "core/gl/gl_log.h"
 #include "core/gl/gl_program.h"
 #include "core/gl/gl_render_pass.h"
 #include "core/gl/gl_texture_upload.h"
@@ -44,7 +44,7 @@ Future_<GLTextureImageRef> frameTextureFuture(Future_<ImageFrame> frames) {
     try {
       return upload->upload(frame.image);
     } catch (const std::exception& e) {
-      std::cerr << "frame upload: " << e.what() << std::endl;
+      LUMARO_WARNING(lcGl) << "frame upload: " << e.what();
       return GLTextureImageRef();
     }
   });

@@ -1,17 +1,17 @@
 #include "core/image/image.h"
 
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
+#include "core/image/image_log.h"
 #include "core/image/image_storage_converter.h"
 #include "core/image/plane_memory.h"
 
 namespace {
 
 [[noreturn]] void failLocal(const std::string& message) {
-  std::cerr << message << std::endl;
+  LUMARO_WARNING(lcImage) << message;
   throw std::runtime_error(message);
 }
 

@@ -1,7 +1,6 @@
 #include "core/opencl/cl_context.h"
 
 #include <algorithm>
-#include <iostream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -9,6 +8,7 @@
 
 #include "core/opencl/cl_error.h"
 #include "core/opencl/cl_program_source.h"
+#include "core/opencl/opencl_log.h"
 
 namespace {
 
@@ -27,21 +27,21 @@ std::vector<cl_device_id> listDevices(cl_device_type type) {
   cl_uint count = 0;
   if (clGetPlatformIDs(kMaxPlatforms, platforms, &count) != CL_SUCCESS) count = 0;
   if (count > kMaxPlatforms) count = kMaxPlatforms;
-  std::cerr << count << " opencl platforms available" << std::endl;
+  LUMARO_INFO(lcOpencl) << count << " opencl platforms available";
   std::vector<cl_device_id> devices;
   for (cl_uint p = 0; p < count; ++p) {
     for (std::size_t item = 0; item < std::size(kPlatformInfo); ++item) {
       char text[kMaxInfoBytes + 1] = {};
       const cl_int status = clGetPlatformInfo(platforms[p], kPlatformInfo[item], kMaxInfoBytes, text, nullptr);
       if (status == CL_SUCCESS)
-        std::cerr << "opencl platform " << p << " info " << item << ": " << text << std::endl;
+        LUMARO_INFO(lcOpencl) << "opencl platform " << p << " info " << item << ": " << text;
       else
-        std::cerr << "failed querying platform info " << status << std::endl;
+        LUMARO_WARNING(lcOpencl) << "failed querying platform info " << status;
     }
     cl_device_id found[kMaxDevices];
     cl_uint n = 0;
     if (clGetDeviceIDs(platforms[p], type, kMaxDevices, found, &n) != CL_SUCCESS) {
-      std::cerr << "failed querying device info for platform  " << p << std::endl;
+      LUMARO_WARNING(lcOpencl) << "failed querying device info for platform  " << p;
       continue;
     }
     devices.insert(devices.end(), found, found + std::min(n, kMaxDevices));
@@ -87,7 +87,7 @@ cl_program CLContext::program(const std::string& name) {
   if (it != programs_.end()) return it->second;
   const CLProgramSource* source = clProgramSource(name);
   if (!source) {
-    std::cerr << "no opencl program " << name << std::endl;
+    LUMARO_WARNING(lcOpencl) << "no opencl program " << name;
     CHECK_CL(CL_INVALID_PROGRAM);
   }
   const char* text = source->source.c_str();
@@ -100,7 +100,7 @@ cl_program CLContext::program(const std::string& name) {
     clGetProgramBuildInfo(program, device_, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size);
     std::string log(size, '\0');
     clGetProgramBuildInfo(program, device_, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr);
-    std::cerr << "opencl program " << name << " build failure:" << std::endl << log.c_str() << std::endl;
+    LUMARO_WARNING(lcOpencl) << "opencl program " << name << " build failure:\n" << log.c_str();
     clReleaseProgram(program);
     CHECK_CL(status);
   }

@@ -1,6 +1,6 @@
 #include "core/opencl/cl_error.h"
 
-#include <iostream>
+#include "core/opencl/opencl_log.h"
 
 const char* clErrorName(cl_int code) {
   switch (code) {
@@ -74,6 +74,6 @@ void checkCL(cl_int code, const char* file, int line) {
   if (code == CL_SUCCESS) return;
   const std::string message = std::string("OpenCL error ") + clErrorName(code) + " (" + std::to_string(code) +
                               ") at " + file + ":" + std::to_string(line);
-  std::cerr << message << std::endl;
+  LUMARO_WARNING(lcOpencl) << message;
   throw CLError(message, code);
 }

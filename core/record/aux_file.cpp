@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <thread>
 
 #include "core/record/block_transfer.h"
 #include "core/record/file_system.h"
+#include "core/record/record_log.h"
 
 const std::uint8_t kAuxMagic[16] = {0x27, 0xE1, 0x95, 0x7C, 0x40, 0x54, 0x65, 0x9C,
                                     0xA8, 0x67, 0x46, 0xE0, 0xAE, 0x62, 0x56, 0x48};
@@ -64,14 +64,14 @@ AuxFileRecord openAuxFile(const std::string& path, const UID& trackUid, bool cre
   if (!create) {
     const std::string problem = auxFileProblem(path, trackUid);
     if (!problem.empty()) {
-      std::cerr << "record open file " << path << ": " << problem << std::endl;
+      LUMARO_WARNING(lcRecord) << "record open file " << path << ": " << problem;
       return aux;
     }
   }
   // Readers never write (a take on read-only media plays).
   aux.fd = openFile(path, create ? O_RDWR | O_CREAT : O_RDONLY);
-  std::cerr << "record open file " << path << " -> " << aux.fd << ", thread " << std::this_thread::get_id()
-            << std::endl;
+  LUMARO_INFO(lcRecord) << "record open file " << path << " -> " << aux.fd << ", thread "
+                        << std::this_thread::get_id();
   if (aux.fd < 0) return aux;
   if (!existed) {
     std::uint8_t header[kAuxHeaderSize] = {};

@@ -2,13 +2,13 @@
 // The record operations of one frame type on the track store.
 
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <utility>
 
 #include "core/async/value_future.h"
 #include "core/record/async_frame_read_future.h"
 #include "core/record/aux_policy.h"
+#include "core/record/record_log.h"
 #include "core/record/record_ops.h"
 #include "core/record/track_read_problems.h"
 #include "core/record/track_store.h"
@@ -112,8 +112,8 @@ class GenericRecordOps : public RecordOps {
       deserializeFrame(row.blob, frame, false);
       return true;
     } catch (const SerializeBufferError&) {
-      std::cerr << "bad frame record: track_uid = " << store_.info().track_uid << ", frame_index = " << row.index
-                << std::endl;
+      LUMARO_WARNING(lcRecord) << "bad frame record: track_uid = " << store_.info().track_uid
+                               << ", frame_index = " << row.index;
       return false;
     }
   }
@@ -122,8 +122,8 @@ class GenericRecordOps : public RecordOps {
     try {
       return AuxPolicy::parse(store_, row, frame);
     } catch (const SerializeBufferError&) {
-      std::cerr << "bad frame record: track_uid = " << store_.info().track_uid << ", frame_index = " << row.index
-                << std::endl;
+      LUMARO_WARNING(lcRecord) << "bad frame record: track_uid = " << store_.info().track_uid
+                               << ", frame_index = " << row.index;
       return RowRead::Bad;
     }
   }

@@ -1,10 +1,9 @@
 #include "core/record/playback_impl.h"
 
-#include <iostream>
-
 #include "core/async/function_future.h"
 #include "core/async/timers.h"
 #include "core/record/record_clock.h"
+#include "core/record/record_log.h"
 #include "core/record/track_views.h"
 
 namespace {
@@ -68,7 +67,7 @@ void PlaybackImpl::haltTick() {
 
 void PlaybackImpl::play() {
   rebase();
-  std::cerr << "timed_playback_start_pos = " << startPosition_ << std::endl;
+  LUMARO_INFO(lcPlayback) << "timed_playback_start_pos = " << startPosition_;
   haltTick();
   tickStep_.clear();
   tickTimer_ = makeTimerFuture(kTickMicros);

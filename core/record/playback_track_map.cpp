@@ -1,8 +1,8 @@
 #include "core/record/playback_track_map.h"
 
 #include <algorithm>
-#include <iostream>
 
+#include "core/record/record_log.h"
 #include "core/record/sqlite_connection.h"
 
 PlaybackTrackMapImpl::PlaybackTrackMapImpl(std::string dataType, std::string trackType)
@@ -20,19 +20,19 @@ void PlaybackTrackMapImpl::update(const TrackList& tracks, std::int32_t generati
     }
     std::shared_ptr<RecordOps> ops = RecordOpsFactory::lookup(t.format, t.data_type);
     if (!ops) {
-      std::cerr << "failed to construct record ops for type " << t.track_type << std::endl;
+      LUMARO_WARNING(lcPlayback) << "failed to construct record ops for type " << t.track_type;
       continue;
     }
     if (!ops->open(t, false)) {
-      std::cerr << "failed to initialize track read: " << t.fn << std::endl;
+      LUMARO_WARNING(lcPlayback) << "failed to initialize track read: " << t.fn;
       continue;
     }
     entries_[t.track_uid] = Entry{std::move(ops), t.track_name, generation};
   }
   for (auto it = entries_.begin(); it != entries_.end();)
     it = it->second.generation == generation ? std::next(it) : entries_.erase(it);
-  std::cerr << "------------" << std::endl;
-  for (const auto& e : entries_) std::cerr << "track " << e.first << std::endl;
+  LUMARO_INFO(lcPlayback) << "------------";
+  for (const auto& e : entries_) LUMARO_INFO(lcPlayback) << "track " << e.first;
   FrameFutureList frames;
   for (const auto& e : entries_) frames.emplace_back(e.second.name, e.second.ops->frameFuture());
   frames_.post(frames);

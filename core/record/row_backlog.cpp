@@ -1,9 +1,9 @@
 #include "core/record/row_backlog.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/async/main_tick.h"
+#include "core/record/record_log.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void RowBacklog::add(const TrackFileRef& file, Row row, const std::function<void
       return;
     }
   }
-  std::cerr << "frames wait for the lock another program holds on " << file->info().fn << std::endl;
+  LUMARO_INFO(lcRecord) << "frames wait for the lock another program holds on " << file->info().fn;
   file_ = file;
   settled_ = settled;
   since_ = std::chrono::steady_clock::now();
@@ -102,14 +102,14 @@ bool RowBacklog::flush() {
     return true;
   }
   stored_ += std::int64_t(rows_.size());
-  std::cerr << rows_.size() << " waiting frames stored in " << file_->info().fn << std::endl;
+  LUMARO_INFO(lcRecord) << rows_.size() << " waiting frames stored in " << file_->info().fn;
   settle();
   return true;
 }
 
 void RowBacklog::giveUp(const std::string& why) {
-  std::cerr << "frames lost: " << rows_.size() << " rows could not go into " << file_->info().fn << ": " << why
-            << std::endl;
+  LUMARO_WARNING(lcRecord) << "frames lost: " << rows_.size() << " rows could not go into " << file_->info().fn
+                           << ": " << why;
   lost_ += std::int32_t(rows_.size());
   settle();
 }

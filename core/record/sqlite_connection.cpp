@@ -1,13 +1,13 @@
 #include "core/record/sqlite_connection.h"
 
 #include <filesystem>
-#include <iostream>
 
 #include "core/record/file_system.h"
+#include "core/record/record_log.h"
 #include "core/record/sqlite_statement.h"
 
 void throwSqlite(int code, const std::string& message) {
-  std::cerr << "sqlite error: " << code << ": " << message << std::endl;
+  LUMARO_WARNING(lcRecord) << "sqlite error: " << code << ": " << message;
   throw sqlite_error(code, message);
 }
 
@@ -49,7 +49,7 @@ std::string untouchedUri(const std::string& path) {
   const bool log = isNonDirectory(beside + "-wal");
   if (!log && isNonDirectory(beside + "-journal")) return fileUri(path) + "?mode=ro";
   if (log && isNonDirectory(beside + "-shm")) return fileUri(path) + "?mode=ro&readonly_shm=1";
-  if (log) std::cerr << path << ": its write-ahead log is not read (no index beside it)" << std::endl;
+  if (log) LUMARO_WARNING(lcRecord) << path << ": its write-ahead log is not read (no index beside it)";
   return fileUri(path) + "?mode=ro&immutable=1";
 }
 

@@ -1,12 +1,12 @@
 #include "core/record/take_controller.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/async/function_future.h"
 #include "core/record/file_system.h"
 #include "core/record/record_clock.h"
 #include "core/record/record_impl.h"
+#include "core/record/record_log.h"
 #include "core/record/recordings_dir.h"
 
 namespace {
@@ -69,7 +69,7 @@ bool TakeController::start(RecordImpl& recorder, const std::string& takeName,
     return false;
   }
   RecordImpl::startStatistics(take);
-  std::cerr << "started record: " << takeName << std::endl;
+  LUMARO_INFO(lcRecord) << "started record: " << takeName;
 
   watches_ = std::make_unique<Watches>();
   Watches& w = *watches_;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <vector>
 
 #include "core/async/main_tick.h"
 #include "core/record/file_system.h"
+#include "core/record/record_log.h"
 #include "core/record/track_file.h"
 
 namespace {
@@ -38,8 +38,8 @@ void retryFinishing() {
     if (backToRollbackJournal(*it->db)) {
       it = list.erase(it);
     } else if (now >= it->giveUp) {
-      std::cerr << "track file left in write-ahead mode (another program keeps it open): " << it->path
-                << std::endl;
+      LUMARO_WARNING(lcRecord) << "track file left in write-ahead mode (another program keeps it open): "
+                               << it->path;
       it = list.erase(it);
     } else {
       ++it;

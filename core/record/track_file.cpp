@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
 
 #include "core/record/aux_file.h"
 #include "core/record/file_system.h"
+#include "core/record/record_log.h"
 #include "core/record/recordings_dir.h"
 #include "core/record/track_database_finish.h"
 #include "core/record/track_paths.h"
@@ -46,7 +46,7 @@ bool unsetUID(const UID& u) {
 }
 
 void reportUnusable(const std::string& path, const std::string& why) {
-  std::cerr << "Failed opening " << path << ": " << why << std::endl;
+  LUMARO_WARNING(lcRecord) << "Failed opening " << path << ": " << why;
 }
 
 // Reads the first track_info row; false when the file carries no usable
@@ -262,7 +262,7 @@ bool renameTrackFile(TrackFile& file, const std::string& newTakeName) {
   if (!ownFileOf(info.fn, recordingsDir())) {
     // Its name is stored in the file: renaming would write to a take
     // outside the recordings folder.
-    std::cerr << "not renamed: " << info.fn << " leads outside the recordings folder" << std::endl;
+    LUMARO_WARNING(lcRecord) << "not renamed: " << info.fn << " leads outside the recordings folder";
     return false;
   }
   const std::string oldName = info.take_name;

@@ -1,10 +1,10 @@
 #include "core/record/track_list_future.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/async/scheduler.h"
 #include "core/record/file_system.h"
+#include "core/record/record_log.h"
 #include "core/record/recordings_dir.h"
 #include "core/record/track_file.h"
 
@@ -65,7 +65,7 @@ void TrackListFutureImpl::poll() {
     const bool track = isTrackFileName(name);
     // Never opened: reading a named pipe would block the list for good.
     const std::string special = specialEntry(path, e->d_type, track);
-    if (!special.empty()) std::cerr << "skipped " << path << ": not a regular file (" << special << ")" << std::endl;
+    if (!special.empty()) LUMARO_WARNING(lcRecord) << "skipped " << path << ": not a regular file (" << special << ")";
     else if (track) addTrackFile(path);
   }
   notifyIfChanged();
@@ -96,8 +96,8 @@ void TrackListFutureImpl::addTrackFile(const std::string& path) {
   }
   const bool replace = preferTrackFile(f->info(), *same);
   duplicates_.push_back({replace ? same->fn : path, replace ? path : same->fn});
-  std::cerr << "duplicate track file ignored: " << duplicates_.back().ignored << " (the same track as "
-            << duplicates_.back().kept << ")" << std::endl;
+  LUMARO_WARNING(lcRecord) << "duplicate track file ignored: " << duplicates_.back().ignored
+                           << " (the same track as " << duplicates_.back().kept << ")";
   if (replace) *same = f->info();
 }
 

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <iostream>
 #include <limits>
 
 #include "core/record/async_file_io.h"
 #include "core/record/aux_file.h"
+#include "core/record/record_log.h"
 #include "core/record/record_stats.h"
 #include "core/record/row_backlog.h"
 
@@ -77,6 +77,7 @@ bool TrackStore::open(const RecordTrackInfo& info, bool write) {
     file_->beginRecording();
   }
   info_ = file_->info();
+  LUMARO_DEBUG(lcRecord) << "track file opened for " << (write ? "writing: " : "reading: ") << info_;
   return true;
 }
 
@@ -109,7 +110,7 @@ void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blo
         if (ok && transferred >= size) {
           shared->rows->add(holder, makeRow(index, row, at), [shared, holder] { publish(*shared, holder->info()); });
         } else {
-          std::cerr << "disk write failed: frame " << index << " of " << holder->info().fn << std::endl;
+          LUMARO_WARNING(lcRecord) << "disk write failed: frame " << index << " of " << holder->info().fn;
           ++shared->drops;
         }
         publish(*shared, holder->info());
@@ -189,8 +190,8 @@ bool TrackStore::indexRange(std::int64_t& smallest, std::int64_t& largest) {
     largest = s.int64At(1);
   }
   s.reset();
-  std::cerr << "minMaxFrameIndex: track_uid = " << info_.track_uid << ", min = " << smallest
-            << ", max = " << largest << std::endl;
+  LUMARO_INFO(lcRecord) << "minMaxFrameIndex: track_uid = " << info_.track_uid << ", min = " << smallest
+                         << ", max = " << largest;
   return true;
 }
 

@@ -1,8 +1,7 @@
 #include "core/record/write_meter.h"
 
-#include <iostream>
-
 #include "core/record/record_clock.h"
+#include "core/record/record_log.h"
 
 namespace {
 std::int64_t currentSecond() { return std::int64_t(recordNowMicros() / 1000000u); }
@@ -25,6 +24,7 @@ void WriteMeter::report(std::int32_t pending, std::int32_t limit, std::int32_t d
   const std::int64_t second = currentSecond();
   if (second == reported_) return;
   reported_ = second;
-  std::cerr << "disk write: " << double(last_) / 1048576.0 << " MB/s, total " << double(total_) / 1048576.0
-            << " MB, pending: " << pending << "/" << limit << ", frame drops: " << drops << std::endl;
+  LUMARO_INFO(lcRecord) << "disk write: " << double(last_) / 1048576.0 << " MB/s, total "
+                        << double(total_) / 1048576.0 << " MB, pending: " << pending << "/" << limit
+                        << ", frame drops: " << drops;
 }

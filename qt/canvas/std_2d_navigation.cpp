@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "core/async/clock.h"
+#include "qt/bind/window_log.h"
 #include "qt/canvas/canvas3d.h"
 
 namespace {
@@ -214,7 +214,7 @@ void Std2DNavigationImpl::tapped(const TouchPoint& at) {
   lastTapMicros_ = 0;  // the pair is consumed
   double sx = 0, sy = 0;
   pixelToScene(at.x, at.y, sx, sy);
-  std::cerr << at.x << " " << at.y << " " << sx << " " << sy << std::endl;
+  LUMARO_INFO(lcUi) << at.x << " " << at.y << " " << sx << " " << sy;
   if ((target_.x1 - target_.x0) / 2 < kMinSide || (target_.y1 - target_.y0) / 2 < kMinSide) return;
   zoomAbout(sx, sy, 0.5);
 }

@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <iostream>
 
 #include "core/export/color_export.h"
+#include "core/export/export_log.h"
 #include "core/export/export_paths.h"
 #include "core/export/exports_dir.h"
 #include "core/settings/settings_future.h"
@@ -136,8 +136,8 @@ void RecordExportDialog::accept() {
   writeSetting<int>(kFormatKey, ui_->format_combo->currentIndex());
   writeSetting<int>(kFilenameOptionKey, ui_->filename_combo->currentIndex());
   writeSetting<bool>(kColorKey, colorChosen_);
-  std::cerr << "Exporting tracks:" << std::endl;
-  for (const RecordTrackInfo& track : tracks_) std::cerr << track << std::endl;
+  LUMARO_INFO(lcExport) << "Exporting tracks:";
+  for (const RecordTrackInfo& track : tracks_) LUMARO_INFO(lcExport) << track;
 
   RecordExportParams params;
   if (color()) putExportColorParams(params, storedColorParams());

@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStatusBar>
-#include <iostream>
 
+#include "core/record/record_log.h"
 #include "qt/bind/uifunc.h"
 #include "qt/record/record_control.h"
 
@@ -35,7 +35,7 @@ void closeWhenFinished(QWidget* window) {
   } else {
     label->setParent(window);
   }
-  std::cerr << "quit: waiting for the take's last frames" << std::endl;
+  LUMARO_INFO(lcRecord) << "quit: waiting for the take's last frames";
   QPointer<QWidget> target(window);
   Future_<bool> finishing = RecordControl::instance().finishing();
   uiFunc(label, finishing, [finishing, target, label] {

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <iostream>
 
 #include "core/async/function_future.h"
 #include "core/record/record_impl.h"
+#include "core/record/record_log.h"
 #include "core/record/record_ops.h"
 #include "core/record/recordings_dir.h"
 #include "core/settings/settings_future.h"
@@ -70,7 +70,7 @@ void RecordControl::start(QWidget* parent) {
   if (!recorder_ || !available_.value() || isRecording()) return;
 
   const std::uint64_t free = controller_.checkFreeSpace();
-  std::cerr << "start record " << free << std::endl;
+  LUMARO_INFO(lcRecord) << "start record " << free;
   if (!TakeController::enoughSpace(free)) {
     QMessageBox::critical(parent, kOutOfSpaceTitle,
                           "Cannot start recording since there is less than 1 GB of disk space left.");
@@ -126,7 +126,7 @@ void RecordControl::showOutcome() {
   if (s.finished) {
     const std::string text = takeSavedText(s.name, s.micros, s.stats);
     outcome_.set(text);
-    std::cerr << text << std::endl;
+    LUMARO_INFO(lcRecord) << text;
   } else if (s.stats.active && s.stats.pending > 0) {
     outcome_.set("Take '" + s.name + "' is finishing: " + countText(s.stats.pending) +
                  " frames still on their way to disk ...");

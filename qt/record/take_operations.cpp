@@ -2,10 +2,10 @@
 
 #include <QMessageBox>
 #include <algorithm>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/record/record_log.h"
 #include "core/record/track_list_future.h"
 #include "core/settings/settings_future.h"
 #include "qt/record/playback_screen_registry.h"
@@ -63,12 +63,14 @@ bool openTakeForPlayback(const UID& take) {
       types.push_back(t.track_type);
   const auto screens = playbackScreensFor(types);
   if (screens.empty()) {
-    std::cerr << "no playback screens for this take" << std::endl;
+    LUMARO_WARNING(lcPlayback) << "no playback screens for this take";
     return false;
   }
-  std::cerr << "available playback screens:";
-  for (const auto& s : screens) std::cerr << " " << s.first;
-  std::cerr << std::endl;
+  {
+    LogLine line(lcPlayback(), QtInfoMsg);
+    line.stream() << "available playback screens:";
+    for (const auto& s : screens) line.stream() << " " << s.first;
+  }
 
   writeSetting<UID>(kPlaybackRecordingKey, take);
   ScreenContainer* container = ScreenContainer::instance();

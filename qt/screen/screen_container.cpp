@@ -4,11 +4,11 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <iostream>
 
 #include "core/settings/settings_future.h"
 #include "qt/screen/screen.h"
 #include "qt/screen/screen_factory.h"
+#include "qt/screen/screen_log.h"
 
 namespace {
 ScreenContainer* g_instance = nullptr;
@@ -66,7 +66,7 @@ void ScreenContainer::open(const std::string& name, bool show) {
     screen = ScreenFactory::instantiate(name, this);
   }
   if (!screen) {
-    std::cerr << "failed to instantiate screen " << name << std::endl;
+    LUMARO_WARNING(lcScreen) << "failed to instantiate screen " << name;
     return;
   }
   const int index = addWidget(screen);
@@ -82,7 +82,7 @@ void ScreenContainer::popTo(const std::string& name) {
 
 void ScreenContainer::pop() {
   if (stack_.size() < 2) {
-    std::cerr << "nothing to pop" << std::endl;
+    LUMARO_WARNING(lcScreen) << "nothing to pop";
     return;
   }
   stack_.pop_back();

@@ -1,7 +1,8 @@
 #include "qt/screen/screen_init_call.h"
 
-#include <iostream>
 #include <map>
+
+#include "qt/screen/screen_log.h"
 
 namespace {
 // Never destroyed: static ScreenInitCall objects of other libraries may
@@ -23,7 +24,7 @@ ScreenInitCall::ScreenInitCall(std::string name, Func init, Func deinit,
   for (const std::string& d : dependencies)
     if (!d.empty()) dependencies_.push_back(d);
   if (!registry().emplace(name_, this).second)
-    std::cerr << "ScreenInitCall: " << name_ << " registered multiple times" << std::endl;
+    LUMARO_WARNING(lcScreen) << "ScreenInitCall: " << name_ << " registered multiple times";
 }
 
 ScreenInitCall::~ScreenInitCall() {
@@ -37,7 +38,7 @@ ScreenInitCall::~ScreenInitCall() {
 void ScreenInitCall::run(const std::string& name, QMainWindow* window) {
   auto it = registry().find(name);
   if (it == registry().end()) {
-    std::cerr << "ScreenInitCall: undefined call " << name << " named as dependency" << std::endl;
+    LUMARO_WARNING(lcScreen) << "ScreenInitCall: undefined call " << name << " named as dependency";
     return;
   }
   ScreenInitCall* call = it->second;

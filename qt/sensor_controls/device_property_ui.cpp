@@ -1,9 +1,10 @@
 #include "qt/sensor_controls/device_property_ui.h"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <utility>
+
+#include "qt/bind/window_log.h"
 
 using DeviceInterfaces::DeviceProperty;
 using DeviceInterfaces::DevicePropertySet;
@@ -23,7 +24,7 @@ DevicePropertyUI::~DevicePropertyUI() = default;
 DevicePropertyUIFactory::DevicePropertyUIFactory(std::string name, std::unique_ptr<DevicePropertySetScorer> scorer)
     : name_(std::move(name)), scorer_(std::move(scorer)) {
   registered_ = registry().emplace(name_, this).second;
-  if (!registered_) std::cerr << "DevicePropertyUIFactory: " << name_ << " registered multiple times" << std::endl;
+  if (!registered_) LUMARO_WARNING(lcUi) << "DevicePropertyUIFactory: " << name_ << " registered multiple times";
 }
 
 DevicePropertyUIFactory::~DevicePropertyUIFactory() {

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <iostream>
+
+#include "qt/bind/window_log.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ extern "C" void onQuitSignal(int sig) {
 QuitOnSignals::QuitOnSignals(std::function<void()> quit, QObject* parent) : QObject(parent), quit_(std::move(quit)) {
   if (g_pipe[0] >= 0) return;  // one at a time
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_pipe) != 0) {
-    std::cerr << "quit signals: no socket pair: " << errno << std::endl;
+    LUMARO_WARNING(lcUi) << "quit signals: no socket pair: " << errno;
     g_pipe[0] = g_pipe[1] = -1;
     return;
   }
@@ -57,6 +58,6 @@ void QuitOnSignals::readSignal() {
   bool any = false;
   while (::read(g_pipe[1], bytes, sizeof bytes) > 0) any = true;
   if (!any) return;
-  std::cerr << "quit requested by signal" << std::endl;
+  LUMARO_INFO(lcUi) << "quit requested by signal";
   if (quit_) quit_();
 }

@@ -4,18 +4,20 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QThread>
-#include <iostream>
 #include <string>
 
+#include "core/async/log.h"
 #include "core/async/main_tick.h"
 #include "core/async/milestones.h"
 #include "core/async/scheduler.h"
+#include "core/record/record_log.h"
 #include "core/record/track_file.h"
 #include "core/settings/settings_identity.h"
 #include "qt/bind/uibind_action.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
 #include "qt/screen/screen_init_call.h"
+#include "qt/screen/screen_log.h"
 #include "qt/shell/app_directories.h"
 #include "qt/shell/main_window.h"
 #include "qt/shell/quit_signals.h"
@@ -31,10 +33,10 @@ void setApplicationIdentity() {
   setAppDirectories();
 }
 
-void writeSupportedScreens(std::ostream& out) {
-  out << "Supported screens: ";
-  for (const std::string& name : ScreenFactory::supportedNames()) out << name << " ";
-  out << std::endl;
+std::string supportedScreensLine() {
+  std::string line = "Supported screens: ";
+  for (const std::string& name : ScreenFactory::supportedNames()) line += name + " ";
+  return line;
 }
 
 std::unique_ptr<MainWindow> startMainWindow() {
@@ -51,7 +53,7 @@ void finishMainWindow(std::unique_ptr<MainWindow> window) {
   ScreenInitCall::runFinalisers(window.get());
   window.reset();
   if (!finishTrackFiles(kFinishWritesTimeoutMs))
-    std::cerr << "exit: track files still open after " << kFinishWritesTimeoutMs / 1000 << " s" << std::endl;
+    LUMARO_WARNING(lcRecord) << "exit: track files still open after " << kFinishWritesTimeoutMs / 1000 << " s";
 }
 
 bool finishTrackFiles(int timeoutMs) {
@@ -68,6 +70,7 @@ bool finishTrackFiles(int timeoutMs) {
 int runApplication(int argc, char** argv) {
   // The command line arrives split; "-console" goes to Qt with the rest, which
   // ignores it.
+  installLogHandler();
   writeMilestoneLines(true);
   QApplication app(argc, argv);
   recordMainThread();
@@ -82,7 +85,7 @@ int runApplication(int argc, char** argv) {
   });
   markMilestone("application created");
   setApplicationIdentity();
-  writeSupportedScreens(std::cerr);
+  LUMARO_INFO(lcScreen) << supportedScreensLine();
 
   std::unique_ptr<MainWindow> window = startMainWindow();
   window->show();

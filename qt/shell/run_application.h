@@ -3,8 +3,8 @@
 // it is made of are public so that tests can run them inside their own
 // QApplication.
 
-#include <iosfwd>
 #include <memory>
+#include <string>
 
 class MainWindow;
 
@@ -12,8 +12,9 @@ class MainWindow;
 // settings), and the recordings and exports folders. Needs the QApplication.
 void setApplicationIdentity();
 
-// "Supported screens: " and every registered screen name followed by " ".
-void writeSupportedScreens(std::ostream& out);
+// "Supported screens: " and every registered screen name followed by " "
+// (the line the program logs at start).
+std::string supportedScreensLine();
 
 // Constructs the main window, runs the module initialisers with it, installs
 // the menu entries they made and restores the screen stack (or opens the

@@ -11,7 +11,7 @@
 #include "core/fx3/fx3_scan.h"
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -30,7 +30,7 @@ TEST(CameraFollower, OpensTheCameraAgainAfterAnUnplug) {
   SimBackend& sim = UsbAccess::instance().simulated();
   ASSERT_TRUE(sim.plug("SIMCF1"));
   StreamCounter counter;
-  CerrCapture err;
+  LogCapture log;
   {
     CameraFollower camera(path, &counter);
     ASSERT_TRUE(camera.open(kOpenTimeoutMs));
@@ -46,12 +46,12 @@ TEST(CameraFollower, OpensTheCameraAgainAfterAnUnplug) {
 
     sim.unplug("SIMCF1");
     ASSERT_TRUE(follow([&] { return !camera.attached(); }));
-    EXPECT_NE(err.text().find("camera unplugged: " + path + "\n"), std::string::npos) << err.text();
+    EXPECT_NE(log.text().find("camera unplugged: " + path + "\n"), std::string::npos) << log.text();
 
     sim.plug("SIMCF1");
     const int before = counter.frames;
     ASSERT_TRUE(follow([&] { return camera.attached() && counter.frames >= before + 3; }));
-    EXPECT_NE(err.text().find("camera back: " + path + "\n"), std::string::npos) << err.text();
+    EXPECT_NE(log.text().find("camera back: " + path + "\n"), std::string::npos) << log.text();
     EXPECT_EQ(counter.streams.size(), 2u);
   }
   sim.removeAll();

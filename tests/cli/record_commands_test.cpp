@@ -346,3 +346,31 @@ TEST(RecordCommands, ControlCharactersInNamesStayOnOneLine) {
   for (const auto& e : std::filesystem::directory_iterator(recordingsDir()))
     EXPECT_NE(e.path().filename().string().front(), '-') << e.path();
 }
+
+// The error stream of record and export holds the tool's own lines, the
+// engine's information lines and its warnings; debug lines come only when
+// QT_LOGGING_RULES asks for them, as the bare text the program writes.
+TEST(RecordCommands, DebugLinesOnlyWhenTheLoggingRulesAskForThem) {
+  ::setenv("QT_LOGGING_RULES", "lumaro.*.debug=true", 1);
+  const CliResult rec = cli({"record", kPath, "--seconds", "1", "--take", "Logged"});
+  ::unsetenv("QT_LOGGING_RULES");
+  ASSERT_EQ(rec.status, recordStatusFor(rec.out)) << rec.err;
+  // Lines as written: each starts its own line, with no prefix.
+  const std::string recLines = "\n" + rec.err;
+  EXPECT_NE(recLines.find("\ntrack file opened for writing: [track_uid = "), std::string::npos) << rec.err;
+  EXPECT_NE(recLines.find("\nrecord open file "), std::string::npos) << rec.err;
+
+  const std::string out = testHome() + "/out";
+  const CliResult quiet = cli({"export", "Logged", "--format", "JPG", "--out", out + "/quiet"});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find("track file opened for "), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err.find("export: wrote "), std::string::npos) << quiet.err;
+
+  ::setenv("QT_LOGGING_RULES", "lumaro.*.debug=true", 1);
+  const CliResult verbose = cli({"export", "Logged", "--format", "JPG", "--out", out + "/verbose"});
+  ::unsetenv("QT_LOGGING_RULES");
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  const std::string exportLines = "\n" + verbose.err;
+  EXPECT_NE(exportLines.find("\ntrack file opened for reading: [track_uid = "), std::string::npos) << verbose.err;
+  EXPECT_NE(exportLines.find("\nexport: wrote " + out + "/verbose/"), std::string::npos) << verbose.err;
+}

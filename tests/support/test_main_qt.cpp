@@ -2,11 +2,13 @@
 
 #include <QApplication>
 
+#include "core/async/log.h"
 #include "core/async/scheduler.h"
 #include "tests/support/temp_home.h"
 
 // Widget and GL tests: a real QApplication on the X display (Xvfb in CI).
 int main(int argc, char** argv) {
+  installLogHandler();
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Ardix Robotics Inc");

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/support/bench_options.h"
+#include "core/async/log.h"
 #include "core/async/scheduler.h"
 #include "core/async/tick_loop.h"
 #include "core/export/record_export_driver.h"
@@ -79,7 +80,6 @@ Options parse(int argc, char** argv) {
   }
   return o;
 }
-
 
 // Processor time of the whole process (every thread), seconds.
 double cpuSeconds(int who = RUSAGE_SELF) {
@@ -208,6 +208,7 @@ double pipeline(const RecordTrackInfo& track, const std::string& format, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   const Options o = parse(argc, argv);
   if (o.frames <= 0 || o.width <= 0 || o.height <= 0 || o.tickMs <= 0 || o.rounds <= 0) {
     std::fprintf(stderr, "bench_export: --frames, --width, --height, --tick-ms and --rounds must be positive\n");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/reference_reporter.h"
+#include "core/async/log.h"
 #include "core/fx3/fx3_stream_parser.h"
 #include "core/usb/camera_protocol.h"
 #include "core/usb/sim/sim_faults.h"
@@ -92,6 +93,7 @@ BENCHMARK(BM_AssembleStream)->Unit(benchmark::kMillisecond);
 // Console output as usual, then the two rates side by side (medians when
 // repetitions are asked for).
 int main(int argc, char** argv) {
+  installLogHandler();
   return runBenchmarksWithReference(argc, argv, [](const ReferenceReporter& r) {
     const double copy = r.figures("BM_MemcpyStream").bytesPerSecond / 1e6;
     const double parse = r.figures("BM_AssembleStream").bytesPerSecond / 1e6;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
 
+#include "core/async/log.h"
 #include "core/async/scheduler.h"
 #include "core/async/value_future.h"
 #include "core/gl/color_stage.h"
@@ -126,6 +127,7 @@ void printQuality() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   qputenv("MESA_SHADER_CACHE_DISABLE", "true");
   QApplication app(argc, argv);
   recordMainThread();

@@ -22,6 +22,7 @@
 
 #include "bench/support/bench_options.h"
 #include "bench/support/reference_reporter.h"
+#include "core/async/log.h"
 #include "core/async/scheduler.h"
 #include "core/gl/gl_hooks.h"
 #include "core/gl/gl_texture_download.h"
@@ -143,6 +144,7 @@ BENCHMARK(BM_AsyncDelivery)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   qputenv("MESA_SHADER_CACHE_DISABLE", "true");
   QApplication app(argc, argv);
   recordMainThread();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/support/reference_reporter.h"
+#include "core/async/log.h"
 #include "core/image/image_frame.h"
 #include "core/pano/cpu_blending_filter.h"
 
@@ -64,6 +65,7 @@ BENCHMARK(BM_StitchFrame)->Unit(benchmark::kMillisecond);
 // Console output as usual, then the stitch-to-memcpy ratio (of the medians
 // when repetitions are asked for).
 int main(int argc, char** argv) {
+  installLogHandler();
   return runBenchmarksWithReference(argc, argv, [](const ReferenceReporter& r) {
     const ReferenceReporter::Figures copy = r.figures("BM_MemcpyInput"), stitch = r.figures("BM_StitchFrame");
     if (copy.realTime > 0 && copy.cpuTime > 0 && stitch.realTime > 0)

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/support/bench_options.h"
+#include "core/async/log.h"
 #include "core/async/main_tick.h"
 #include "core/async/scheduler.h"
 #include "core/record/record_impl.h"
@@ -51,7 +52,6 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-
 // dd writing `blocks` blocks of `blockBytes` with O_DIRECT; MB/s.
 double ddRate(const std::string& dir, std::int64_t blockBytes, std::int64_t blocks) {
   const std::string out = dir + "/dd-reference.bin";
@@ -68,6 +68,7 @@ double ddRate(const std::string& dir, std::int64_t blockBytes, std::int64_t bloc
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   const Options o = parse(argc, argv);
   if (o.fps <= 0 || o.seconds <= 0 || o.width <= 0 || o.height <= 0) {
     std::fprintf(stderr, "bench_record_throughput: --fps, --seconds, --width and --height must be positive\n");

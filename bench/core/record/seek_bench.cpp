@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/log.h"
 #include "core/record/frame_serialize.h"
 #include "core/record/generic_record_ops.h"
 #include "core/record/recordings_dir.h"
@@ -84,6 +85,7 @@ Figures timeSeeks(ImageRecordOps& ops, int frames, int seeks) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   std::string dir = argc > 1 ? argv[1] : "";
   if (dir.empty()) {
     char templ[] = "/tmp/lumaro-seek-XXXXXX";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/reference_reporter.h"
+#include "core/async/log.h"
 #include "core/usb/camera_protocol.h"
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
@@ -86,6 +87,7 @@ void stream(benchmark::State& state, UsbDevice* device, SimCamera* camera) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   restartUnderUmockdevWrapper(argv);
   if (!bus().ok()) return 1;
   // The cameras' memories go to a directory of their own.

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/support/bench_options.h"
+#include "core/async/log.h"
 #include "core/async/scheduler.h"
 #include "core/async/tick_loop.h"
 #include "core/export/color_export.h"
@@ -115,6 +116,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  installLogHandler();
   const BenchOptions args(argc, argv);
   const int frames = args.integer("--frames", 300), width = args.integer("--width", 3360),
             height = args.integer("--height", 460), rounds = args.integer("--rounds", 3);

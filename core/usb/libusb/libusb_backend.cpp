@@ -2,11 +2,10 @@
 
 #include <libusb.h>
 
-#include <iostream>
-
 #include "core/usb/libusb/libusb_context.h"
 #include "core/usb/libusb/libusb_device.h"
 #include "core/usb/libusb/libusb_list.h"
+#include "core/usb/usb_log.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ void LibusbBackend::reportOpenFailure(const std::string& path, const char* what)
   std::lock_guard<std::mutex> lock(mutex_);
   if (line == lastOpenFailure_) return;
   lastOpenFailure_ = line;
-  std::cerr << line << std::endl;
+  LUMARO_WARNING(lcUsb) << line;
 }
 
 std::unique_ptr<UsbDevice> LibusbBackend::open(const UsbDeviceInfo& info) {

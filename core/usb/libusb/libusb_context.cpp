@@ -3,9 +3,9 @@
 #include <libusb.h>
 
 #include <chrono>
-#include <iostream>
 
 #include "core/usb/libusb/libusb_list.h"
+#include "core/usb/usb_log.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::shared_ptr<LibusbContext> LibusbContext::create(std::function<void()> onCha
   libusb_context* ctx = nullptr;
   int r = libusb_init(&ctx);
   if (r != 0) {
-    std::cerr << "usb: libusb initialisation failed: " << libusb_error_name(r) << std::endl;
+    LUMARO_WARNING(lcUsb) << "usb: libusb initialisation failed: " << libusb_error_name(r);
     return nullptr;
   }
   return std::shared_ptr<LibusbContext>(new LibusbContext(ctx, std::move(onChange)));

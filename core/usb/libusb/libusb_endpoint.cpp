@@ -3,7 +3,8 @@
 #include <libusb.h>
 
 #include <chrono>
-#include <iostream>
+
+#include "core/usb/usb_log.h"
 
 namespace {
 constexpr int kCancelWaitMs = 1000;
@@ -47,7 +48,7 @@ LibusbTransfer::~LibusbTransfer() {
   endpoint_.forget(this);
   cancel();
   if (!waitEnded(kCancelWaitMs) && abandon()) {
-    std::cerr << "usb: bulk transfer did not end after cancel; it is freed when it ends" << std::endl;
+    LUMARO_WARNING(lcUsb) << "usb: bulk transfer did not end after cancel; it is freed when it ends";
     return;
   }
   libusb_free_transfer(transfer_);

@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
 
 #include "core/usb/sim/sim_device.h"
+#include "core/usb/usb_log.h"
 
 namespace {
 constexpr char kPathPrefix[] = "sim:";
@@ -73,8 +73,8 @@ std::shared_ptr<SimCamera> SimBackend::plug(const std::string& serial) {
 
 std::shared_ptr<SimCamera> SimBackend::plug(const std::string& serial, const SimCameraOptions& options) {
   if (!simSerialValid(serial)) {
-    std::cerr << "simcam: invalid serial number \"" << serial
-              << "\" (1 to 64 letters, digits, '-' or '_'); camera not plugged" << std::endl;
+    LUMARO_WARNING(lcSimcam) << "simcam: invalid serial number \"" << serial
+                             << "\" (1 to 64 letters, digits, '-' or '_'); camera not plugged";
     return nullptr;
   }
   std::shared_ptr<SimCamera> cam = camera(serial);

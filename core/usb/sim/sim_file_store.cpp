@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
+
+#include "core/usb/usb_log.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ SimFileStore::SimFileStore(std::string path, std::size_t size,
     ::close(fd_);
     fd_ = -1;
     const std::string aside = path_ + ".bad";
-    std::cerr << "simcam: " << path_ << " has " << st.st_size << " bytes instead of " << size
-              << " or cannot be read; moved to " << aside << " and started afresh" << std::endl;
+    LUMARO_WARNING(lcSimcam) << "simcam: " << path_ << " has " << st.st_size << " bytes instead of " << size
+                             << " or cannot be read; moved to " << aside << " and started afresh";
     std::filesystem::rename(path_, aside, ec);
   }
   fresh(bytes_);
@@ -94,8 +95,8 @@ SimFileStore::SimFileStore(std::string path, std::size_t size,
     fd_ = fd;
     return;
   }
-  std::cerr << "simcam: cannot create " << path_ << ": " << std::strerror(errno) << "; keeping it in memory"
-            << std::endl;
+  LUMARO_WARNING(lcSimcam) << "simcam: cannot create " << path_ << ": " << std::strerror(errno)
+                           << "; keeping it in memory";
   if (fd >= 0) ::close(fd);
   ::unlink(temporary.c_str());
 }
@@ -117,8 +118,8 @@ void SimFileStore::fill(std::size_t offset, std::uint8_t value, std::size_t leng
 void SimFileStore::persist(std::size_t offset, std::size_t length) {
   if (fd_ < 0 || length == 0) return;
   if (!writeExactly(fd_, bytes_.data() + offset, length, offset)) {
-    std::cerr << "simcam: cannot write " << path_ << ": " << std::strerror(errno) << "; keeping it in memory"
-              << std::endl;
+    LUMARO_WARNING(lcSimcam) << "simcam: cannot write " << path_ << ": " << std::strerror(errno)
+                             << "; keeping it in memory";
     ::close(fd_);
     fd_ = -1;
   }

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 #include "core/usb/sim/sim_canvas.h"
+#include "core/usb/usb_log.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ SimScene::SimScene(const SimGeometry& geometry, bool colour, const std::string& 
     procedural_ = false;
     return;
   }
-  if (!imagePath.empty()) std::cerr << "simcam: cannot read scene image " << imagePath << std::endl;
+  if (!imagePath.empty()) LUMARO_WARNING(lcSimcam) << "simcam: cannot read scene image " << imagePath;
   drawBackground(label);
 }
 

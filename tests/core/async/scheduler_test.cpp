@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/async/async.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST(Contexts, NamesNestAndEnableTogglesThroughTheFlag) {
     ASSERT_TRUE(flag.isReady());
     EXPECT_FALSE(flag.value());
     onContextDestroyed(std::make_unique<ContextDtorDispatch_<std::function<void()>>>([&] { cleaned = true; }));
-    CerrCapture cap;
+    LogCapture cap;
     outer->enable();
     EXPECT_TRUE(flag.value());
     outer->disable();
@@ -181,7 +182,7 @@ TEST(Contexts, NamesNestAndEnableTogglesThroughTheFlag) {
 }
 
 TEST(DurationStats, FirstWindowSilentAndCheapNamesNeverReported) {
-  CerrCapture cap;
+  LogCapture cap;
   // The first measurement of a name only opens its window.
   finishDuration("slow", nowMicros() - 5000);
   finishDuration("cheap", nowMicros());

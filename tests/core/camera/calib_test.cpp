@@ -7,7 +7,7 @@
 #include "core/device/image_events.h"
 #include "core/device/pano_calib.h"
 #include "tests/core/camera/camera_fixture.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 
 using DeviceInterfaces::PanoCalibImpl;
@@ -135,29 +135,29 @@ TEST_F(CalibTest, SelectPresetShowsItAndSetValueEditsIt) {
 }
 
 TEST_F(CalibTest, CrcMismatchIsRetriedUntilAValidRecordComes) {
-  CerrCapture cerr;
+  LogCapture log;
   plugCamera()->setEeprom(16, recordBytes(1, kPresets, false));
   ASSERT_TRUE(openCamera());
   auto calib = iface<PanoCalibImpl>();
-  ASSERT_TRUE(tickUntil([&] { return countLines(cerr.text(), "pano calib read: crc mismatch\n") >= 1; }));
+  ASSERT_TRUE(tickUntil([&] { return countLines(log.text(), "pano calib read: crc mismatch\n") >= 1; }));
   camera_->setEeprom(16, recordBytes(1, kPresets));
   ASSERT_TRUE(waitReady());
   EXPECT_EQ(calib->activePreset().value(), 1);
   EXPECT_EQ(shown(*calib), preset(1));
-  EXPECT_LT(countLines(cerr.text(), "pano calib read: crc mismatch\n"), 6);
+  EXPECT_LT(countLines(log.text(), "pano calib read: crc mismatch\n"), 6);
 }
 
 class GivingUpTest : public CalibTest {
  protected:
   void checkGivingUp(const std::vector<std::uint8_t>& record, int messages) {
-    CerrCapture cerr;
+    LogCapture log;
     plugCamera()->setEeprom(16, record);
     ASSERT_TRUE(openCamera());
     auto init = iface<DeviceInterfaces::DeviceInitImpl>();
     ReadinessProbe probe(*init);
     device()->addImageListener(&probe);
     ASSERT_TRUE(waitReady());
-    EXPECT_EQ(countLines(cerr.text(), "pano calib read: crc mismatch\n"), messages);
+    EXPECT_EQ(countLines(log.text(), "pano calib read: crc mismatch\n"), messages);
     auto calib = iface<PanoCalibImpl>();
     EXPECT_EQ(shown(*calib), std::vector<std::int32_t>(8, 0));
     EXPECT_EQ(calib->activePreset().value(), 0);
@@ -165,7 +165,7 @@ class GivingUpTest : public CalibTest {
     EXPECT_EQ(probe.framesBeforeReady, 0);
     device()->removeImageListener(&probe);
     tickFor(300);  // no seventh read
-    EXPECT_EQ(countLines(cerr.text(), "pano calib read: crc mismatch\n"), messages);
+    EXPECT_EQ(countLines(log.text(), "pano calib read: crc mismatch\n"), messages);
 
     // A record that never loaded saves as the zero calibration with a valid CRC.
     calib->save();

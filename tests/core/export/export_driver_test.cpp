@@ -16,7 +16,7 @@
 #include "core/record/track_paths.h"
 #include "tests/core/export/export_test_support.h"
 #include "tests/core/record/record_fixtures.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
@@ -68,14 +68,14 @@ TEST(ExportDriver, UnreadableTracksAreReportedAndTheRunGoesOn) {
   RecordTrackInfo video = trackInfo("Mixed", "v", "video");
   RecordTrackInfo missing = trackInfo("Mixed", "m");
   missing.fn = testHome() + "/gone/m.rec";
-  CerrCapture err;
+  LogCapture log;
   const ExportRun run = exportTracks({recordTrack(take, "good", 3), video, missing}, "JPG", testHome() + "/out");
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.total, 3);
   EXPECT_EQ(run.progress, 3);
   EXPECT_EQ(run.filesWritten, 3);
-  EXPECT_NE(err.text().find("invalid data type video\n"), std::string::npos);
-  EXPECT_NE(err.text().find("failed to open " + missing.fn + "\n"), std::string::npos);
+  EXPECT_NE(log.text().find("invalid data type video\n"), std::string::npos);
+  EXPECT_NE(log.text().find("failed to open " + missing.fn + "\n"), std::string::npos);
 }
 
 TEST(ExportDriver, ARunWithoutTracksFinishesAtZero) {

@@ -7,7 +7,7 @@
 #include "core/export/export_paths.h"
 #include "core/export/exports_dir.h"
 #include "core/export/record_export_target.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
@@ -83,7 +83,7 @@ TEST(ExportPaths, OnlyPathsBelowTheBaseStayInside) {
 TEST(ExportPaths, TheTargetRefusesPathsThatLeaveItsDirectory) {
   const std::string base = testHome() + "/out";
   auto bytes = std::make_shared<RecordExportBuffer_vector_uchar>(std::vector<unsigned char>{1, 2, 3});
-  CerrCapture err;
+  LogCapture log;
   {
     RecordExportTarget target(base);
     target.writeFile("a/ok.bin", false, bytes);
@@ -98,7 +98,7 @@ TEST(ExportPaths, TheTargetRefusesPathsThatLeaveItsDirectory) {
   EXPECT_FALSE(std::filesystem::exists(testHome() + "/escaped.bin"));
   EXPECT_FALSE(std::filesystem::exists("/tmp/escaped.bin"));
   EXPECT_TRUE(std::filesystem::exists(base + "/a/ok.bin"));
-  EXPECT_NE(err.text().find("export: refusing a path outside the output directory: ../escaped.bin"),
+  EXPECT_NE(log.text().find("export: refusing a path outside the output directory: ../escaped.bin"),
             std::string::npos);
 }
 

@@ -9,7 +9,7 @@
 #include "core/export/record_export_factory.h"
 #include "core/export/record_export_source.h"
 #include "tests/core/export/export_test_support.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
@@ -202,7 +202,7 @@ TEST_F(ExportSourceTest, RoomInTheExporterIsFilledWithoutWaitingForTheNextStep) 
 TEST_F(ExportSourceTest, RegionsAreExportedAsSeparateImages) {
   auto s = source({1});
   s->advance();
-  CerrCapture err;
+  LogCapture log;
   reads->pending[1].set(frameAt(1, {{0, 0, 10, 30}, {10, 5, 20, 10}, {35, 0, 10, 10}, {30, 20, 10, 10}}));
   s->advance();
   EXPECT_EQ(exportLog().made, (std::vector<int>{0, 1, 3}));
@@ -213,7 +213,7 @@ TEST_F(ExportSourceTest, RegionsAreExportedAsSeparateImages) {
   EXPECT_EQ(second.height, 10);
   EXPECT_EQ(second.firstPixel, 10 + 10 * 5);
   EXPECT_EQ(exportLog().frames[2].firstPixel, std::uint8_t(30 + 10 * 20));
-  EXPECT_NE(err.text().find("region 2 of frame 1 lies outside its image"), std::string::npos);
+  EXPECT_NE(log.text().find("region 2 of frame 1 lies outside its image"), std::string::npos);
 }
 
 // Five regions with the real PNG exporter: five files per frame, one in each
@@ -240,7 +240,7 @@ TEST_F(ExportSourceTest, FiveRegionsGiveFiveFilesPerFrame) {
 }
 
 TEST_F(ExportSourceTest, TracksItCannotReadContributeNothing) {
-  CerrCapture err;
+  LogCapture log;
   auto target = std::make_shared<RecordExportTarget>(testHome() + "/out");
   RecordTrackInfo video = imageTrack();
   video.data_type = "video";
@@ -252,8 +252,8 @@ TEST_F(ExportSourceTest, TracksItCannotReadContributeNothing) {
   RecordExportSource b(missing, "PNG", target);
   EXPECT_EQ(b.frameCount().value(), 0);
   EXPECT_TRUE(b.advance());
-  EXPECT_NE(err.text().find("invalid data type video\n"), std::string::npos);
-  EXPECT_NE(err.text().find("failed to open " + missing.fn + "\n"), std::string::npos);
+  EXPECT_NE(log.text().find("invalid data type video\n"), std::string::npos);
+  EXPECT_NE(log.text().find("failed to open " + missing.fn + "\n"), std::string::npos);
 }
 
 namespace {

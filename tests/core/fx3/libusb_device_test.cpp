@@ -18,7 +18,7 @@
 #include "core/usb/usb_access.h"
 #include "tests/core/fx3/sim_fixture.h"
 #include "tests/core/usb/emulation/emulated_camera.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -104,7 +104,7 @@ Outcome LibusbDevice::streamThrough(const std::string& path, const std::function
   FX3DeviceImpl* fx3 = asFX3Device(device.get());
   FrameCollector frames(device);
   EXPECT_TRUE(tickUntil([&] { return frames.count >= 5; }));
-  CerrCapture err;
+  LogCapture log;
   const int before = frames.count;
   event();
   if (expectLost) {
@@ -113,7 +113,7 @@ Outcome LibusbDevice::streamThrough(const std::string& path, const std::function
     o.framesAfter = tickUntil([&] { return frames.count >= before + 30; });
     o.lost = !fx3->connected();
   }
-  o.messages = err.text();
+  o.messages = log.text();
   return o;
 }
 

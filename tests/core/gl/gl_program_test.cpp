@@ -11,7 +11,7 @@
 #include "core/gl/gl_render_pass.h"
 #include "core/gl/gl_shader_registry.h"
 #include "tests/core/gl/gl_test_context.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -54,31 +54,31 @@ TEST_F(GLProgramTest, MissingUniformIsReportedOnceAndNeverApplied) {
   GLProgram program;
   program.attach("test_uniform_color2.frag");
   program.setUniformFloat("color", 0.0f, 0.0f, 1.0f, 1.0f);
-  CerrCapture cerr;
+  LogCapture log;
   program.setUniformFloat("colr", 1.0f, 1.0f, 1.0f, 1.0f);
   draw(program);
   program.setUniformFloat("colr", 0.5f, 0.5f, 0.5f, 1.0f);  // while bound: applied at once
   EXPECT_EQ(draw(program), (std::array<int, 4>{0, 0, 255, 255}));
-  const std::string text = cerr.text();
+  const std::string text = log.text();
   EXPECT_EQ(text, "GLSL variable colr not found\n");
 }
 
 TEST_F(GLProgramTest, CompileAndLinkFailuresAreReportedAndDoNotStopTheProgram) {
   registerGLShaderSource(GLShaderKind::Fragment, "test_broken.frag", "void main() { gl_FragColor = nope; }\n", "");
   registerGLShaderSource(GLShaderKind::Fragment, "test_no_main.frag", "uniform float x;\n", "");
-  CerrCapture cerr;
+  LogCapture log;
   GLProgram program;
   EXPECT_TRUE(program.attach("test_broken.frag"));
-  EXPECT_NE(cerr.text().find("Shader compile failure: test_broken.frag:\n"), std::string::npos) << cerr.text();
-  EXPECT_GT(cerr.text().size(), std::string("Shader compile failure: test_broken.frag:\n").size()) << "the info log";
+  EXPECT_NE(log.text().find("Shader compile failure: test_broken.frag:\n"), std::string::npos) << log.text();
+  EXPECT_GT(log.text().size(), std::string("Shader compile failure: test_broken.frag:\n").size()) << "the info log";
 
   GLProgram unlinkable;
   unlinkable.attach("test_no_main.frag");
-  cerr.clear();
+  log.clear();
   unlinkable.link();
   unlinkable.link();
-  EXPECT_EQ(cerr.text().rfind("Shader link failure:\n", 0), 0u) << cerr.text();
-  EXPECT_EQ(cerr.text().find("Shader link failure:", 1), std::string::npos) << "reported once";
+  EXPECT_EQ(log.text().rfind("Shader link failure:\n", 0), 0u) << log.text();
+  EXPECT_EQ(log.text().find("Shader link failure:", 1), std::string::npos) << "reported once";
   draw(unlinkable);  // drawing goes on with whatever the driver does
 }
 
@@ -122,7 +122,7 @@ TEST_F(GLProgramTest, CatalogueCompilesAndLinks) {
     const std::string path = glShaderSourcePath(name);
     EXPECT_TRUE(std::ifstream(path).good()) << path;
   }
-  CerrCapture cerr;
+  LogCapture log;
   for (const std::string& name : catalogue) {
     GLShaderPtr shader = glShaderByName(name);
     ASSERT_TRUE(shader) << name;
@@ -134,7 +134,7 @@ TEST_F(GLProgramTest, CatalogueCompilesAndLinks) {
     if (name == "fade_blend.frag") program.attach("fade_blend.vert");
     program.link();
   }
-  EXPECT_EQ(cerr.text(), "");
+  EXPECT_EQ(log.text(), "");
 }
 
 // CPU median of the mirrored neighbourhood, per channel.

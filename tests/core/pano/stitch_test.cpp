@@ -11,7 +11,7 @@
 
 #include "core/async/value_future.h"
 #include "core/pano/cpu_blending_filter.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -306,24 +306,24 @@ TEST(Stitch, UnusableFramesAreSkippedWithOneLineASecond) {
   for (const SkipCase& c : cases) {
     SCOPED_TRACE(c.name);
     CPUBlendingFilter filter(c.settings);
-    CerrCapture err;
+    LogCapture log;
     ImageFrame out;
     out.index = -1;
     EXPECT_FALSE(filter.process(c.frame, out));
     EXPECT_FALSE(filter.process(c.frame, out));
-    EXPECT_EQ(err.text(), c.line);  // once, not twice
+    EXPECT_EQ(log.text(), c.line);  // once, not twice
     EXPECT_EQ(out.index, -1);
     EXPECT_TRUE(out.image.empty());
   }
 
   CPUBlendingFilter filter(apart);
-  CerrCapture err;
+  LogCapture log;
   ImageFrame frame = cameraFrame(), out;
   EXPECT_FALSE(filter.process(frame, out));
-  const std::string first = err.text();
+  const std::string first = log.text();
   ASSERT_FALSE(first.empty());
   // The next line comes once a second has passed.
-  EXPECT_TRUE(tickUntil([&] { filter.process(frame, out); return err.text().size() == 2 * first.size(); }));
+  EXPECT_TRUE(tickUntil([&] { filter.process(frame, out); return log.text().size() == 2 * first.size(); }));
 }
 
 TEST(Stitch, FollowsItsInputFutures) {

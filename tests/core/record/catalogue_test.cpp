@@ -13,7 +13,7 @@
 #include "core/record/track_paths.h"
 #include "core/record/track_views.h"
 #include "tests/core/record/record_fixtures.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -49,7 +49,7 @@ TEST(Catalogue, ListsTwelveFilesInThreePolls) {
   Future_<TrackList> handle = Future_<TrackList>::adopt(cat);
   int notices = 0;
   Future_<void> watch = functionFuture({handle}, [&] { ++notices; }, false);
-  CerrCapture err;
+  LogCapture log;
   cat->poll();
   cat->poll();
   EXPECT_LT(cat->tracks().size(), 12u);
@@ -58,7 +58,7 @@ TEST(Catalogue, ListsTwelveFilesInThreePolls) {
   EXPECT_EQ(cat->tracks().size(), 12u);
   EXPECT_FALSE(cat->enumerating());
   EXPECT_EQ(notices, 3);
-  EXPECT_NE(err.text().find("Failed opening " + recordingsPath() + "/junk.rec: file is not a database"),
+  EXPECT_NE(log.text().find("Failed opening " + recordingsPath() + "/junk.rec: file is not a database"),
             std::string::npos);
   for (const RecordTrackInfo& t : cat->tracks()) EXPECT_EQ(t.fn.substr(t.fn.size() - 4), ".rec");
   EXPECT_EQ(countTake(cat->tracks(), first.take_uid), 1u);

@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "core/async/log.h"
 #include "core/async/main_tick.h"
 #include "core/async/scheduler.h"
 #include "core/record/record_impl.h"
@@ -11,6 +12,7 @@
 #include "tests/core/record/record_fixtures.h"
 
 int main(int argc, char** argv) {
+  installLogHandler();
   if (argc != 3) return 2;
   recordMainThread();
   setRecordingsDir(argv[1]);

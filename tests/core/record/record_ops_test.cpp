@@ -10,7 +10,7 @@
 #include "core/record/record_stats.h"
 #include "core/record/track_paths.h"
 #include "tests/core/record/record_fixtures.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -130,12 +130,16 @@ TEST_F(ImageTrack, EmptyTrackRange) {
   record(0);
   auto r = reader();
   std::int64_t lo = -1, hi = -1;
-  CerrCapture err;
+  LogCapture log;
   EXPECT_TRUE(r->indexRange(lo, hi));
   EXPECT_EQ(lo, 0);
   EXPECT_EQ(hi, 0);
-  EXPECT_NE(err.text().find("minMaxFrameIndex: track_uid = "), std::string::npos);
-  EXPECT_NE(err.text().find(", min = 0, max = 0"), std::string::npos);
+  const std::vector<LogMessage> m = log.messages();
+  ASSERT_EQ(m.size(), 1u) << "the range line is on by default";
+  EXPECT_EQ(m[0].category, "lumaro.record");
+  EXPECT_EQ(m[0].type, QtInfoMsg);
+  EXPECT_EQ(m[0].text.rfind("minMaxFrameIndex: track_uid = ", 0), 0u) << m[0].text;
+  EXPECT_NE(m[0].text.find(", min = 0, max = 0"), std::string::npos) << m[0].text;
   EXPECT_FALSE(r->readAsync(0));
 }
 
@@ -175,12 +179,12 @@ TEST_F(ImageTrack, DiskWriteLineOncePerSecond) {
   setRecordClock([&] { return now; });
   writer = std::make_unique<ImageRecordOps>("raw");
   ASSERT_TRUE(writer->open(info, true));
-  CerrCapture err;
+  LogCapture log;
   writer->write(1, patternFrame(1024, 1024, 1, 1));
   writer->write(2, patternFrame(1024, 1024, 2, 2));
   now += 1000000;
   writer->write(3, patternFrame(1024, 512, 3, 3));
-  const std::string text = err.text();
+  const std::string text = log.text();
   setRecordClock(nullptr);
   std::size_t lines = 0;
   for (std::size_t p = text.find("disk write: "); p != std::string::npos; p = text.find("disk write: ", p + 1)) ++lines;
@@ -261,9 +265,9 @@ TEST_F(ImageTrack, BadRowsAreSkipped) {
   ASSERT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
   sqliteCli(path, "update data set data = x'0102' where frame_index = 200;");
   auto r = reader();
-  CerrCapture err;
+  LogCapture log;
   EXPECT_EQ(published(*r, [&] { r->seek(250); }, nullptr, true), -1);
-  EXPECT_NE(err.text().find("bad frame record: track_uid = "), std::string::npos);
+  EXPECT_NE(log.text().find("bad frame record: track_uid = "), std::string::npos);
   EXPECT_FALSE(r->readAsync(200));
   EXPECT_EQ(published(*r, [&] { r->seek(100); }), 100);
 }
@@ -310,9 +314,9 @@ TEST(RecordOps, MarkerAndAuxTracks) {
   AuxFrame a;
   a.timestamp = 5;
   a.payload = {1, 2, 3};
-  CerrCapture err;
+  LogCapture log;
   aux->write(5, a);
-  EXPECT_NE(err.text().find("pending: 0/0, frame drops: 0"), std::string::npos) << err.text();
+  EXPECT_NE(log.text().find("pending: 0/0, frame drops: 0"), std::string::npos) << log.text();
   int count = 0;
   Future_<AuxFrame> frames = Future_<AuxFrame>::cast(aux->frameFuture());
   Future_<void> watch = functionFuture({frames}, [&] { ++count; }, false);

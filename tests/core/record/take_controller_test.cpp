@@ -17,7 +17,7 @@
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
 #include "tests/core/record/record_fixtures.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -66,7 +66,7 @@ class TakeControllerTest : public ::testing::Test {
 // What both front ends show while a take runs and once it is on disk: the
 // stored, missing and dropped counts, final only when nothing is pending.
 TEST_F(TakeControllerTest, FiguresWhileRunningAndFinalOnceOnDisk) {
-  CerrCapture err;
+  LogCapture err;
   recordFrames("Figures", 5);
   EXPECT_NE(err.text().find("started record: Figures\n"), std::string::npos) << err.text();
   EXPECT_EQ(controller_.recorder(), &recorder_);
@@ -162,7 +162,7 @@ TEST_F(TakeControllerTest, TheTakeStopsWhenItsCameraGoesAway) {
 // A take whose track file cannot be made is not started: nothing records,
 // nothing says it started, and no stopped take is reported for it.
 TEST_F(TakeControllerTest, ATakeWithoutFilesDoesNotStart) {
-  CerrCapture err;
+  LogCapture err;
   EXPECT_FALSE(controller_.start(recorder_, "Nowhere", {{"imagef", "nonesuch"}}, source_));
   EXPECT_FALSE(recording());
   EXPECT_FALSE(controller_.finishing().value());

@@ -16,7 +16,7 @@
 #include "core/record/track_file.h"
 #include "core/record/track_paths.h"
 #include "tests/core/record/record_fixtures.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
@@ -162,10 +162,10 @@ TEST(TrackFile, UnusableFilesAreRefused) {
     SCOPED_TRACE(c.name);
     const std::string path = dir + "/" + c.name;
     const auto before = readFileBytes(path);
-    CerrCapture err;
+    LogCapture log;
     EXPECT_FALSE(openForRead(path)->connected());
-    EXPECT_NE(err.text().find("Failed opening " + path + ": "), std::string::npos) << err.text();
-    EXPECT_NE(err.text().find(c.why), std::string::npos) << err.text();
+    EXPECT_NE(log.text().find("Failed opening " + path + ": "), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(c.why), std::string::npos) << log.text();
     EXPECT_EQ(readFileBytes(path), before);
     EXPECT_FALSE(openTrackReader(path));
   }
@@ -183,9 +183,9 @@ TEST(TrackFile, UnusableFilesAreRefused) {
       {pipedLog, "its -wal is not a regular file (a named pipe)"}};
   for (const auto& c : special) {
     SCOPED_TRACE(c.first);
-    CerrCapture err;
+    LogCapture log;
     EXPECT_FALSE(openForRead(c.first)->connected());
-    EXPECT_NE(err.text().find("Failed opening " + c.first + ": " + c.second), std::string::npos) << err.text();
+    EXPECT_NE(log.text().find("Failed opening " + c.first + ": " + c.second), std::string::npos) << log.text();
   }
 }
 
@@ -208,9 +208,9 @@ TEST(TrackFile, ALinkedTrackFileIsNeverWrittenThroughTheLink) {
     ASSERT_TRUE(f->connected());
     EXPECT_EQ(f->info().take_name, "Outside");
     EXPECT_EQ(trackIndices(link).size(), 2u);
-    CerrCapture err;
+    LogCapture log;
     EXPECT_FALSE(renameTrackFile(*f, "Renamed"));
-    EXPECT_NE(err.text().find("not renamed: " + link + " leads outside the recordings folder"), std::string::npos);
+    EXPECT_NE(log.text().find("not renamed: " + link + " leads outside the recordings folder"), std::string::npos);
   }
   EXPECT_TRUE(tickUntil([] { return openTrackFileCount() == 0; }));
   EXPECT_EQ(readFileBytes(target), before);

@@ -9,7 +9,7 @@
 #include "core/usb/usb_access.h"
 #include "core/usb/usb_ids.h"
 #include "tests/core/usb/emulation/emulated_camera.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -88,9 +88,9 @@ TEST_F(LibusbCameraTest, ATransferThatWillNotEndIsFreedWhenItEnds) {
   std::unique_ptr<UsbTransfer> transfer = ep->createTransfer(buffer.data(), buffer.size());
   ASSERT_TRUE(transfer->submit());
   {
-    CerrCapture err;
+    LogCapture log;
     transfer.reset();
-    EXPECT_NE(err.text().find("did not end after cancel"), std::string::npos) << err.text();
+    EXPECT_NE(log.text().find("did not end after cancel"), std::string::npos) << log.text();
   }
   EXPECT_GT(faults.given.load(), 0);
   const int reaped = faults.reaped.load();

@@ -15,7 +15,7 @@
 #include "tests/core/export/export_test_support.h"
 #include "tests/core/gl/photo_mosaic.h"
 #include "tests/core/video_export/video_reader.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
@@ -239,14 +239,14 @@ TEST(VideoExport, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
   const RecordTrackInfo track = writeTrack("Blocked", frames);
   const std::string out = testHome() + "/out";
   std::filesystem::create_directories(videoPath(out, track, ".mkv"));  // where the video goes
-  CerrCapture cerr;
+  LogCapture log;
   const ExportRun run = exportTracks({track}, "MKV", out);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.filesWritten, 0);
   EXPECT_EQ(run.failures, 1);
-  EXPECT_NE(cerr.text().find("failed to write " + videoPath(out, track, ".mkv") + ": Is a directory"),
+  EXPECT_NE(log.text().find("failed to write " + videoPath(out, track, ".mkv") + ": Is a directory"),
             std::string::npos)
-      << cerr.text();
+      << log.text();
   EXPECT_EQ(filesBelow(out), std::vector<std::string>{}) << "the partial file is gone";
 }
 

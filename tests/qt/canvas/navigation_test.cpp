@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "qt/canvas/std_2d_navigation.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -123,11 +123,11 @@ class TouchNavigationTest : public ::testing::Test {
 };
 
 TEST_F(TouchNavigationTest, DoubleTapZoomsInAboutTheTapAndReportsIt) {
-  CerrCapture cerr;
+  LogCapture log;
   tap(250, 250);
   EXPECT_EQ(nav.window(), kWhole);
   tap(260, 240);  // the position is where the first finger went down
-  EXPECT_EQ(cerr.text(), "260 240 0.26 0.24\n");
+  EXPECT_EQ(log.text(), "260 240 0.26 0.24\n");
   EXPECT_NEAR(nav.window().x0, 0.13, 1e-9);
   EXPECT_NEAR(nav.window().y0, 0.12, 1e-9);
   EXPECT_NEAR(nav.window().x1, 0.63, 1e-9);

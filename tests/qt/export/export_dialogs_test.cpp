@@ -31,7 +31,7 @@
 #include "tests/core/export/export_test_support.h"
 #include "tests/core/export/sim_take.h"
 #include "tests/qt/export/export_run_watch.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/qt_modal.h"
 #include "tests/support/qt_pump.h"
 #include "tests/support/temp_home.h"
@@ -98,7 +98,7 @@ TEST_F(ExportDialogsTest, ARunThatLostFramesSaysSo) {
   const std::string aux = auxPath(take.track.fn, 0);
   Image last = take.frames.rbegin()->second;
   std::filesystem::resize_file(aux, std::filesystem::file_size(aux) - std::uintmax_t(last.height()) * last.stride(0) / 2);
-  CerrCapture err;
+  LogCapture log;
   QPointer<RecordingExportProgressDialog> run = startExport({take.track}, testHome() + "/out", "PNG");
   ASSERT_TRUE(run);
   ASSERT_FALSE(followRun(run).empty()) << "the run did not complete";
@@ -131,13 +131,13 @@ TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
     EXPECT_EQ(names->currentText(), "Frame Number");
   }
 
-  CerrCapture err;
+  LogCapture log;
   QPointer<RecordingExportProgressDialog> run = startExport({take.track}, out, "PNG");
   ASSERT_TRUE(run);
   EXPECT_EQ(settingsFuture<int>(RecordExportDialog::kFormatKey, 0).value(), 1);
   EXPECT_EQ(settingsFuture<std::string>(RecordExportDialog::kDirectoryKey, "").value(), out);
   EXPECT_EQ(settingsFuture<int>(RecordExportDialog::kFilenameOptionKey, -1).value(), 0);
-  EXPECT_NE(err.text().find("Exporting tracks:\n" + trackText(take.track) + "\n"), std::string::npos);
+  EXPECT_NE(log.text().find("Exporting tracks:\n" + trackText(take.track) + "\n"), std::string::npos);
 
   EXPECT_EQ(run->windowTitle(), "Exporting ...");
   EXPECT_TRUE(run->isVisible());

@@ -30,7 +30,7 @@
 #include "qt/record/uibind_record_button.h"
 #include "qt/screen/screen_init_call.h"
 #include "tests/core/record/record_fixtures.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/qt_modal.h"
 #include "tests/support/qt_pump.h"
 #include "tests/support/read_only_dir.h"
@@ -113,7 +113,7 @@ class RecordControlTest : public ::testing::Test {
 TEST_F(RecordControlTest, FreeSpaceOnBothSidesOfOneGigabyte) {
   free_ = 1073741823;
   {
-    CerrCapture err;
+    LogCapture err;
     auto box = answerNextBox();
     button_->click();
     EXPECT_TRUE(box->seen);
@@ -123,7 +123,7 @@ TEST_F(RecordControlTest, FreeSpaceOnBothSidesOfOneGigabyte) {
     EXPECT_FALSE(recording());
   }
   free_ = 1073741824;
-  CerrCapture err;
+  LogCapture err;
   auto dialog = answerStart("");
   button_->click();
   EXPECT_EQ(dialog->title, "Start Recording");
@@ -234,7 +234,7 @@ TEST_F(RecordControlTest, FreeSpaceFallingBelowOneGigabyteStopsAndOpensTheTake) 
   free_ = 1073741824;  // exactly 1 GB is still enough
   ASSERT_TRUE(pumpUntil([&] { return label_->text().contains("1024.0 MB disk remaining"); }));
   EXPECT_TRUE(recording());
-  CerrCapture err;
+  LogCapture log;
   auto box = answerNextBox();
   free_ = 1073741823;
   ASSERT_TRUE(pumpUntil([&] { return box->seen; }));
@@ -242,7 +242,7 @@ TEST_F(RecordControlTest, FreeSpaceFallingBelowOneGigabyteStopsAndOpensTheTake) 
   EXPECT_EQ(box->text, "Recording stopped since there is less than 1 GB of disk space left.");
   EXPECT_FALSE(recording());
   EXPECT_FALSE(label_->isVisible());
-  EXPECT_NE(err.text().find("no playback screens for this take\n"), std::string::npos)
+  EXPECT_NE(log.text().find("no playback screens for this take\n"), std::string::npos)
       << "the take is opened for playback (no playback screen is registered here)";
 }
 
@@ -250,7 +250,7 @@ TEST_F(RecordControlTest, NothingToRecordOrNowhereToWrite) {
   // Without a camera Start does nothing at all.
   canRecord_.set(false);
   EXPECT_FALSE(RecordControl::instance().canStart().value());
-  CerrCapture err;
+  LogCapture err;
   button_->click();
   RecordControl::instance().start(window_.get());
   EXPECT_EQ(err.text(), "");

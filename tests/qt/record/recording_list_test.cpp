@@ -26,7 +26,7 @@
 #include "qt/record/rename_take_dialog.h"
 #include "qt/record/take_operations.h"
 #include "tests/qt/record/take_fixture.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/qt_modal.h"
 #include "tests/support/qt_pump.h"
 #include "tests/support/read_only_dir.h"
@@ -206,9 +206,9 @@ TEST(RecordingList, OpeningATakeForPlayback) {
   const UID audio = writeTake("Audio", {0, seconds(1)}, "audio");
   ASSERT_TRUE(pumpUntil([&] { return !trackCatalogueImpl()->enumerating(); }));
   {
-    CerrCapture err;
+    LogCapture log;
     EXPECT_FALSE(openTakeForPlayback(audio));
-    EXPECT_EQ(err.text(), "no playback screens for this take\n");
+    EXPECT_EQ(log.text(), "no playback screens for this take\n");
     EXPECT_FALSE(QSettings().contains("playback_recording"));
   }
 
@@ -219,12 +219,12 @@ TEST(RecordingList, OpeningATakeForPlayback) {
   auto* table = child<QTableView>(&list, "takes_table");
   ASSERT_TRUE(pumpUntil([&] { return table->model()->rowCount() == 2; }));
   QSignalSpy opened(&list, &RecordingListWidget::takeOpened);
-  CerrCapture err;
+  LogCapture log;
   const QRect row = table->visualRect(table->model()->index(1, 0));
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
   QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row.center());
   EXPECT_EQ(opened.count(), 1);
-  EXPECT_EQ(err.text(), "available playback screens: testplayback\n");
+  EXPECT_EQ(log.text(), "available playback screens: testplayback\n");
   EXPECT_EQ(QSettings().value("playback_recording").toString().toStdString(), images.toString());
 }
 

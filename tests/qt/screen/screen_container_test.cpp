@@ -12,7 +12,7 @@
 #include "qt/screen/screen.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 std::map<std::string, int> g_created;
@@ -125,12 +125,12 @@ TEST_F(ScreenContainerTest, StartFallsBackToTheDefaultScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.saved.toStdString());
     SetUp();
-    CerrCapture err;
+    LogCapture log;
     start(c.saved);
     EXPECT_EQ(stack(), c.stack);
     EXPECT_EQ(shown()->name(), c.stack.back());
     EXPECT_EQ(savedStack(), c.stack.back());
-    const std::string text = err.text();
+    const std::string text = log.text();
     EXPECT_EQ(text.substr(0, text.find("context: ")), c.errors);
   }
 }
@@ -163,15 +163,15 @@ TEST_F(ScreenContainerTest, PushingANameOnTheStackPopsToIt) {
 
 TEST_F(ScreenContainerTest, PopAndPushReportWhatTheyCannotDo) {
   start("");
-  CerrCapture err;
+  LogCapture log;
   container_->pop();
-  EXPECT_EQ(err.text(), "nothing to pop\n");
+  EXPECT_EQ(log.text(), "nothing to pop\n");
   EXPECT_EQ(stack(), Names{"panodisplay"});
   EXPECT_EQ(container_->currentWidget(), shown());
 
-  err.clear();
+  log.clear();
   container_->push("nosuch");
-  EXPECT_EQ(err.text(), "failed to instantiate screen nosuch\n");
+  EXPECT_EQ(log.text(), "failed to instantiate screen nosuch\n");
   EXPECT_EQ(stack(), Names{"panodisplay"});
   EXPECT_EQ(shown()->name(), "panodisplay");
 }
@@ -192,9 +192,9 @@ TEST_F(ScreenContainerTest, PopWhileReplacesPlaybackScreensButKeepsTheLast) {
 
 TEST_F(ScreenContainerTest, SwitchingScreensMovesTheEnabledContext) {
   start("");
-  CerrCapture err;
+  LogCapture log;
   container_->push("panomanualcalib");
-  EXPECT_EQ(err.text(), "context: panodisplay disable\ncontext: panomanualcalib enable\n");
+  EXPECT_EQ(log.text(), "context: panodisplay disable\ncontext: panomanualcalib enable\n");
   EXPECT_TRUE(onlyCurrentContextEnabled());
   container_->push("titled");
   EXPECT_TRUE(onlyCurrentContextEnabled());

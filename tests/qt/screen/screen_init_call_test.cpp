@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qt/screen/screen_init_call.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 std::vector<std::string> g_inits;
@@ -36,14 +36,14 @@ ScreenInitCall cycleB(kCycleB, init<kCycleB>, nullptr, {"t_cycle_a"});
 TEST(ScreenInitCall, RunsDependenciesFirstOnceEachAndFinalisesInReverse) {
   g_inits.clear();
   g_deinits.clear();
-  CerrCapture err;
+  LogCapture log;
   ScreenInitCall::runAll(nullptr);
 
   const std::vector<std::string> expected{"t_base", "t_app", "t_cycle_b", "t_cycle_a", "t_late"};
   EXPECT_EQ(g_inits, expected);
   EXPECT_EQ(ScreenInitCall::runOrder(), expected);
   // One line each time the missing call is named.
-  EXPECT_EQ(err.text(),
+  EXPECT_EQ(log.text(),
             "ScreenInitCall: undefined call t_missing named as dependency\n"
             "ScreenInitCall: undefined call t_missing named as dependency\n");
   EXPECT_EQ(app.dependencies(), (std::vector<std::string>{"t_base", "t_missing"}));
@@ -61,16 +61,16 @@ TEST(ScreenInitCall, DuplicateNameKeepsTheFirstRegistration) {
   auto count = [](const std::string& n) { return std::count(g_inits.begin(), g_inits.end(), n); };
   ScreenInitCall first(kDuplicate, init<kFirst>);
   {
-    CerrCapture err;
+    LogCapture log;
     ScreenInitCall second(kDuplicate, init<kDuplicate>);
-    EXPECT_EQ(err.text(), "ScreenInitCall: duplicate registered multiple times\n");
+    EXPECT_EQ(log.text(), "ScreenInitCall: duplicate registered multiple times\n");
     g_inits.clear();
     ScreenInitCall::runAll(nullptr);
     EXPECT_EQ(count("first"), 1);
     EXPECT_EQ(count("duplicate"), 0);
   }
   // Destroying the rejected duplicate leaves the first one registered.
-  CerrCapture err;
+  LogCapture log;
   g_inits.clear();
   ScreenInitCall::runAll(nullptr);
   EXPECT_EQ(count("first"), 1);

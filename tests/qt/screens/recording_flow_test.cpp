@@ -38,7 +38,7 @@
 #include "qt/shell/quit_signals.h"
 #include "qt/shell/run_application.h"
 #include "tests/qt/screens/pano_screen_fixture.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/qt_modal.h"
 #include "tests/support/qt_pump.h"
 
@@ -133,14 +133,14 @@ TEST_F(RecordingFlowTest, RecordListPlayAndDeleteATake) {
   EXPECT_TRUE(verifyTrack(info.fn).ok());
 
   // A double click opens it in "Video Playback", in front of the list.
-  CerrCapture err;
+  LogCapture log;
   const QRect row = table->visualRect(table->model()->index(0, 0));
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
   QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row.center());
   auto* playback = dynamic_cast<VexaPlaybackScreen*>(window_->screenContainer()->current());
   ASSERT_TRUE(playback);
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_NE(err.text().find("available playback screens: panoplayback\n"), std::string::npos);
+  EXPECT_NE(log.text().find("available playback screens: panoplayback\n"), std::string::npos);
   EXPECT_EQ(window_->windowTitle(), "Ardix Lumaro - Video Playback");
   EXPECT_EQ(window_->screenContainer()->stackNames(), (std::vector<std::string>{"panodisplay", "panoplayback"}));
   EXPECT_FALSE(RecordControl::instance().canStart().value()) << "the live screen is hidden: nothing to record";

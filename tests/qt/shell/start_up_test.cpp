@@ -28,10 +28,9 @@ TEST(StartUp, SetsTheIdentityAndTheWorkingFolders) {
 }
 
 TEST(StartUp, ListsTheSupportedScreens) {
-  std::ostringstream out;
-  writeSupportedScreens(out);
+  const std::string line = supportedScreensLine();
   std::string expected = "Supported screens: ";
   for (const std::string& name : ScreenFactory::supportedNames()) expected += name + " ";
-  EXPECT_EQ(out.str(), expected + "\n");
-  EXPECT_NE(out.str().find(" panodisplay "), std::string::npos);
+  EXPECT_EQ(line, expected);
+  EXPECT_NE(line.find(" panodisplay "), std::string::npos);
 }
