@@ -67,12 +67,12 @@ lumaro_build_release() {
 # The build test.sh runs: build/test, or build/test-<sanitizer> for
 # LUMARO_SANITIZE=address|thread; sets LUMARO_TEST_BUILD to it. Compiled
 # with clang so that its thread-safety analysis checks every annotated lock
-# (a missing lock fails the build).
+# (a missing lock fails the build), and with the main-thread assertions on.
 lumaro_build_tests() {
   local sanitize=${1:-}
   LUMARO_TEST_BUILD="$LUMARO_ROOT/build/test${sanitize:+-$sanitize}"
   lumaro_build "$LUMARO_TEST_BUILD" RelWithDebInfo -DLUMARO_SANITIZE="$sanitize" \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMARO_CHECK_MAIN_THREAD=ON
 }
 
 # The environment the suite runs in.
