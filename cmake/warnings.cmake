@@ -1,6 +1,11 @@
 # Our own targets compile warning-free with these; call on every target we own.
+# Under clang the thread-safety analysis checks the lock annotations
+# (core/async/mutex.h), and a lock it finds missing is an error.
 function(lumaro_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wthread-safety -Werror=thread-safety)
+  endif()
 endfunction()
 
 # A subsystem library. Shared, so that the static registration objects in it

@@ -13,15 +13,18 @@ LUMARO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache qtbase5-dev qtbas
 LUMARO_RUN_PACKAGES="xvfb xauth libgl1-mesa-dri sqlite3 pocl-opencl-icd imagemagick
   lomiri-wallpapers-16.04 ffmpeg"
 # Only the scripts named install these.
-# test.sh, stress-tests.sh: the install test checks the launcher
+# test.sh, stress-tests.sh: the test build compiles with clang, whose
+# thread-safety analysis checks the lock annotations (clang; its sanitizer
+# runtimes come in libclang-rt); the install test checks the launcher
 # (desktop-file-utils); the libusb backend's tests run against a camera
 # emulated on a umockdev bus (umockdev-wrapper, libumockdev).
-LUMARO_TEST_PACKAGES="desktop-file-utils umockdev libumockdev-dev"
+LUMARO_CLANG_PACKAGES="clang libclang-rt-14-dev"
+LUMARO_TEST_PACKAGES="$LUMARO_CLANG_PACKAGES desktop-file-utils umockdev libumockdev-dev"
 LUMARO_STRESS_PACKAGES="stress-ng"          # stress-tests.sh: the CPU load
 LUMARO_PACKAGE_PACKAGES="dpkg-dev file lintian"  # package.sh: dpkg-shlibdeps (CPack needs file), the package check
 
 # Fuzzing only (scripts/fuzz.sh): clang brings libFuzzer and the sanitizers.
-LUMARO_FUZZ_PACKAGES="clang libclang-rt-14-dev"
+LUMARO_FUZZ_PACKAGES="$LUMARO_CLANG_PACKAGES"
 
 # Installs whichever of the given packages are missing (through sudo unless root).
 lumaro_install_packages() {
@@ -62,11 +65,14 @@ lumaro_build_release() {
 }
 
 # The build test.sh runs: build/test, or build/test-<sanitizer> for
-# LUMARO_SANITIZE=address|thread; sets LUMARO_TEST_BUILD to it.
+# LUMARO_SANITIZE=address|thread; sets LUMARO_TEST_BUILD to it. Compiled
+# with clang so that its thread-safety analysis checks every annotated lock
+# (a missing lock fails the build), and with the main-thread assertions on.
 lumaro_build_tests() {
   local sanitize=${1:-}
   LUMARO_TEST_BUILD="$LUMARO_ROOT/build/test${sanitize:+-$sanitize}"
-  lumaro_build "$LUMARO_TEST_BUILD" RelWithDebInfo -DLUMARO_SANITIZE="$sanitize"
+  lumaro_build "$LUMARO_TEST_BUILD" RelWithDebInfo -DLUMARO_SANITIZE="$sanitize" \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLUMARO_CHECK_MAIN_THREAD=ON
 }
 
 # The environment the suite runs in.

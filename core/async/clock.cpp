@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "core/async/log.h"
+#include "core/async/mutex.h"
 
 std::uint64_t nowMicros() {
   using namespace std::chrono;
@@ -25,8 +25,8 @@ struct DurationRecord {
 };
 
 struct DurationTable {
-  std::mutex lock;  // guards `records`
-  std::map<std::string, DurationRecord> records;
+  Mutex lock;
+  std::map<std::string, DurationRecord> records LUMARO_GUARDED_BY(lock);
 };
 
 DurationTable& table() {
@@ -38,7 +38,7 @@ DurationTable& table() {
 
 void finishDuration(const char* name, std::uint64_t startMicros) {
   auto& tb = table();
-  std::lock_guard<std::mutex> g(tb.lock);
+  MutexLocker g(tb.lock);
   const std::uint64_t t = nowMicros();
   const auto d = static_cast<std::int32_t>(static_cast<std::uint32_t>(t) - static_cast<std::uint32_t>(startMicros));
   DurationRecord& r = tb.records[name];

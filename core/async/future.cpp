@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/async/main_thread.h"
 #include "core/async/scheduler_internal.h"
 
 FutureImpl::~FutureImpl() {
@@ -32,6 +33,7 @@ void connect(FutureImpl* source, FutureImpl* listener) {
 }
 
 void notifyListeners(FutureImpl* future) {
+  LUMARO_ASSERT_MAIN_THREAD();
   // A listener destroyed during the pass leaves the list, the later ones move
   // down a place, and the one moving into the current place is skipped for
   // this pass. The index walk below gives exactly that.
@@ -42,8 +44,12 @@ void notifyListeners(FutureImpl* future) {
 }
 
 void activateNow(FutureImpl* future) {
+  LUMARO_ASSERT_MAIN_THREAD();
   SchedulerAccess::unqueue(future);
   future->activate();
 }
 
-void scheduleActivation(FutureImpl* future) { SchedulerAccess::enqueue(future); }
+void scheduleActivation(FutureImpl* future) {
+  LUMARO_ASSERT_MAIN_THREAD();
+  SchedulerAccess::enqueue(future);
+}

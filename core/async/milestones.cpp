@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 
 #include "core/async/log.h"
+#include "core/async/mutex.h"
 
 namespace {
 
@@ -47,9 +47,9 @@ const Origin& origin() {
 [[maybe_unused]] const Origin& loaded = origin();
 
 struct Table {
-  std::mutex lock;  // guards everything below
-  std::vector<Milestone> passed;
-  bool lines = false;
+  Mutex lock;
+  std::vector<Milestone> passed LUMARO_GUARDED_BY(lock);
+  bool lines LUMARO_GUARDED_BY(lock) = false;
 };
 
 Table& table() {
@@ -75,7 +75,7 @@ void markMilestone(const char* name) {
   const double at = millisSinceProcessStart();
   const double cpu = processorMillis();
   Table& t = table();
-  std::lock_guard<std::mutex> g(t.lock);
+  MutexLocker g(t.lock);
   for (const Milestone& m : t.passed)
     if (m.name == name) return;
   t.passed.push_back(Milestone{name, at, cpu});
@@ -88,18 +88,18 @@ void markMilestone(const char* name) {
 
 void writeMilestoneLines(bool on) {
   Table& t = table();
-  std::lock_guard<std::mutex> g(t.lock);
+  MutexLocker g(t.lock);
   t.lines = on;
 }
 
 std::vector<Milestone> milestones() {
   Table& t = table();
-  std::lock_guard<std::mutex> g(t.lock);
+  MutexLocker g(t.lock);
   return t.passed;
 }
 
 void resetMilestones() {
   Table& t = table();
-  std::lock_guard<std::mutex> g(t.lock);
+  MutexLocker g(t.lock);
   t.passed.clear();
 }

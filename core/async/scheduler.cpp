@@ -108,6 +108,8 @@ bool isMainThread() {
   return g_mainRecorded.load(std::memory_order_acquire) && g_mainThread == std::this_thread::get_id();
 }
 
+bool mainThreadRecorded() { return g_mainRecorded.load(std::memory_order_acquire); }
+
 namespace async_detail {
 
 void registerAssignTarget(FutureImpl* target) {

@@ -18,3 +18,4 @@ bool isPolling(const FutureImpl* f);
 // The first recording wins.
 void recordMainThread();
 bool isMainThread();
+bool mainThreadRecorded();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/async/future.h"
+#include "core/async/main_thread.h"
 #include "core/async/value_future.h"
 #include "core/device/device_ref.h"
 #include "core/device/image_events.h"
@@ -67,8 +68,12 @@ class DeviceImpl {
 
   const std::string& name() const { return name_; }
 
-  void addRef() { ++refs_; }
+  void addRef() {
+    LUMARO_ASSERT_MAIN_THREAD();
+    ++refs_;
+  }
   void release() {
+    LUMARO_ASSERT_MAIN_THREAD();
     if (--refs_ > 0) return;
     // Weak handles see it gone before any of its destructors runs.
     *weak_ = nullptr;

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <random>
 
+#include "core/async/mutex.h"
 #include "core/export/export_log.h"
 #include "core/export/export_paths.h"
 
@@ -32,9 +32,9 @@ bool looksLikeTemporary(const std::string& name) {
 }
 
 std::uint64_t randomSuffix() {
-  static std::mutex mutex;
+  static Mutex mutex;
   static std::mt19937_64 random{std::random_device{}()};
-  std::lock_guard<std::mutex> lock(mutex);
+  MutexLocker lock(mutex);
   return random();
 }
 

@@ -83,7 +83,7 @@ void FX3DeviceImpl::run() {
 void FX3DeviceImpl::processEEPromRequests(FX3Control& control) {
   std::vector<EEPromRequest> batch;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     batch.swap(eepromPending_);
   }
   if (batch.empty()) return;
@@ -91,7 +91,7 @@ void FX3DeviceImpl::processEEPromRequests(FX3Control& control) {
     if (stop_.load()) abandon(r);
     else carryOut(r, control);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   for (EEPromRequest& r : batch) eepromDone_.push_back(std::move(r));
 }
 
@@ -99,7 +99,7 @@ void FX3DeviceImpl::processFirmwareJob(FX3Control& control) {
   FX3FirmwareJob job;
   FX3FirmwareTiming timing;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     if (job_.image.empty()) return;
     job = std::move(job_);
     job_ = FX3FirmwareJob();
@@ -107,19 +107,20 @@ void FX3DeviceImpl::processFirmwareJob(FX3Control& control) {
   }
   runFirmwareJob(job, control, timing, [this](int ms) { return pause(ms); });
   // The targets are released on the main thread.
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   finishedJobs_.push_back(std::move(job));
 }
 
 bool FX3DeviceImpl::pause(int ms) {
-  std::unique_lock<std::mutex> lock(wakeMutex_);
-  wakeCondition_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return woken_ || stop_.load(); });
+  MutexLocker lock(wakeMutex_);
+  wakeCondition_.wait_for(lock, std::chrono::milliseconds(ms),
+                          [this]() LUMARO_REQUIRES(wakeMutex_) { return woken_ || stop_.load(); });
   woken_ = false;
   return !stop_.load();
 }
 
 void FX3DeviceImpl::wake() {
-  std::lock_guard<std::mutex> lock(wakeMutex_);
+  MutexLocker lock(wakeMutex_);
   woken_ = true;
   wakeCondition_.notify_all();
 }
@@ -127,7 +128,7 @@ void FX3DeviceImpl::wake() {
 void FX3DeviceImpl::stopThread() {
   {
     // Under the wake lock, so a pause cannot miss it.
-    std::lock_guard<std::mutex> lock(wakeMutex_);
+    MutexLocker lock(wakeMutex_);
     stop_.store(true);
     wakeCondition_.notify_all();
   }
@@ -161,7 +162,7 @@ void FX3DeviceImpl::service() {
   std::vector<EEPromRequest> done;
   std::vector<FX3FirmwareJob> jobs;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     done.swap(eepromDone_);
     jobs.swap(finishedJobs_);
   }
@@ -198,7 +199,7 @@ void FX3DeviceImpl::upgradeFirmware(const std::vector<std::uint8_t>& image, cons
   // Nothing to program, or nobody to program it into.
   if (image.empty() || !connected()) return failFirmwareJob(job);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     std::swap(job_, job);
   }
   wake();
@@ -228,7 +229,7 @@ void FX3DeviceImpl::queueEEPromWrite(long offset, std::vector<std::uint8_t> data
 
 void FX3DeviceImpl::queueEEPromRequest(EEPromRequest&& request) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     if (connected()) {
       eepromPending_.push_back(std::move(request));
     } else {
@@ -241,7 +242,7 @@ void FX3DeviceImpl::queueEEPromRequest(EEPromRequest&& request) {
 }
 
 void FX3DeviceImpl::setFirmwareTiming(const FX3FirmwareTiming& timing) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   timing_ = timing;
 }
 
@@ -256,7 +257,7 @@ void FX3DeviceImpl::disconnect() {
   frames_.clear();
   FX3FirmwareJob unstarted;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     std::swap(unstarted, job_);
     for (EEPromRequest& r : eepromPending_) {
       abandon(r);

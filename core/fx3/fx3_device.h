@@ -8,14 +8,13 @@
 // operations may also be called from other threads.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/async/mutex.h"
 #include "core/async/uid.h"
 #include "core/device/device.h"
 #include "core/device/device_interfaces.h"
@@ -117,19 +116,19 @@ class FX3DeviceImpl : public DeviceImpl {
 
   FX3RegisterQueue registers_;
 
-  // Guards the fields below (firmware job, EEPROM lists, timing); never
-  // held together with the register queue's lock.
-  std::mutex mutex_;
-  FX3FirmwareJob job_;
-  std::vector<FX3FirmwareJob> finishedJobs_;  // released on the main thread
-  FX3FirmwareTiming timing_;
-  std::vector<EEPromRequest> eepromPending_;
-  std::vector<EEPromRequest> eepromDone_;
+  // The firmware job, EEPROM lists and timing; never held together with the
+  // register queue's lock.
+  Mutex mutex_;
+  FX3FirmwareJob job_ LUMARO_GUARDED_BY(mutex_);
+  std::vector<FX3FirmwareJob> finishedJobs_ LUMARO_GUARDED_BY(mutex_);  // released on the main thread
+  FX3FirmwareTiming timing_ LUMARO_GUARDED_BY(mutex_);
+  std::vector<EEPromRequest> eepromPending_ LUMARO_GUARDED_BY(mutex_);
+  std::vector<EEPromRequest> eepromDone_ LUMARO_GUARDED_BY(mutex_);
 
   // Wakes the I/O thread between transfers when there is no stream to wait on.
-  std::mutex wakeMutex_;
-  std::condition_variable wakeCondition_;
-  bool woken_ = false;  // guarded by wakeMutex_
+  Mutex wakeMutex_;
+  ConditionVariable wakeCondition_;
+  bool woken_ LUMARO_GUARDED_BY(wakeMutex_) = false;
 };
 
 // The FX3 device behind a device pointer, or null.

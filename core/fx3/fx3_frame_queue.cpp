@@ -1,7 +1,7 @@
 #include "core/fx3/fx3_frame_queue.h"
 
 bool FX3FrameQueue::push(ImageFrame&& frame) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (ready_.size() >= kCapacity) {
     ++dropped_;
     return false;
@@ -11,7 +11,7 @@ bool FX3FrameQueue::push(ImageFrame&& frame) {
 }
 
 void FX3FrameQueue::take(std::vector<ImageFrame>& out) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   ready_.swap(out);
 }
 
@@ -21,6 +21,6 @@ void FX3FrameQueue::clear() {
 }
 
 std::uint64_t FX3FrameQueue::dropped() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return dropped_;
 }

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "core/async/mutex.h"
 #include "core/image/image_frame.h"
 
 class FX3FrameQueue {
@@ -25,8 +25,7 @@ class FX3FrameQueue {
   std::uint64_t dropped() const;
 
  private:
-  // Guards ready_ and dropped_.
-  mutable std::mutex mutex_;
-  std::vector<ImageFrame> ready_;
-  std::uint64_t dropped_ = 0;
+  mutable Mutex mutex_;
+  std::vector<ImageFrame> ready_ LUMARO_GUARDED_BY(mutex_);
+  std::uint64_t dropped_ LUMARO_GUARDED_BY(mutex_) = 0;
 };

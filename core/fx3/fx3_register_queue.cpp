@@ -5,7 +5,7 @@
 #include "core/fx3/fx3_control.h"
 
 int FX3RegisterQueue::submit(std::uint32_t address, bool read, std::uint32_t value, std::uint32_t mask) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   const int id = nextId_++;
   if (nextId_ <= 0) nextId_ = 1;  // ids stay positive across a very long run
   if (closed_) return id;         // unknown: polls report failure
@@ -20,7 +20,7 @@ int FX3RegisterQueue::submit(std::uint32_t address, bool read, std::uint32_t val
 }
 
 bool FX3RegisterQueue::poll(int id, bool& ok, std::uint32_t& value) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   auto it = transactions_.find(id);
   if (it == transactions_.end()) {
     ok = false;
@@ -34,7 +34,7 @@ bool FX3RegisterQueue::poll(int id, bool& ok, std::uint32_t& value) {
 }
 
 void FX3RegisterQueue::cancel(int id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   auto it = transactions_.find(id);
   if (it == transactions_.end()) return;
   if (it->second.pending) queue_.erase(std::remove(queue_.begin(), queue_.end(), id), queue_.end());
@@ -51,7 +51,7 @@ bool FX3RegisterQueue::carryOut(RegisterTransaction& t, FX3Control& control) {
 }
 
 void FX3RegisterQueue::process(FX3Control& control, const std::atomic<bool>& stop) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   while (!queue_.empty() && !stop.load()) {
     const int id = queue_.front();
     queue_.pop_front();
@@ -63,13 +63,13 @@ void FX3RegisterQueue::process(FX3Control& control, const std::atomic<bool>& sto
 }
 
 void FX3RegisterQueue::close() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   closed_ = true;
   transactions_.clear();
   queue_.clear();
 }
 
 bool FX3RegisterQueue::empty() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return queue_.empty();
 }

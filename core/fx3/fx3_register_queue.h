@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <mutex>
+
+#include "core/async/mutex.h"
 
 class FX3Control;
 
@@ -42,10 +43,10 @@ class FX3RegisterQueue {
  private:
   static bool carryOut(RegisterTransaction& t, FX3Control& control);
 
-  // Guards everything below; held by the I/O thread for a whole process().
-  mutable std::mutex mutex_;
-  bool closed_ = false;
-  int nextId_ = 1;
-  std::map<int, RegisterTransaction> transactions_;
-  std::deque<int> queue_;  // ids in submission order
+  // Held by the I/O thread for a whole process().
+  mutable Mutex mutex_;
+  bool closed_ LUMARO_GUARDED_BY(mutex_) = false;
+  int nextId_ LUMARO_GUARDED_BY(mutex_) = 1;
+  std::map<int, RegisterTransaction> transactions_ LUMARO_GUARDED_BY(mutex_);
+  std::deque<int> queue_ LUMARO_GUARDED_BY(mutex_);  // ids in submission order
 };

@@ -9,7 +9,7 @@ std::shared_ptr<GLDownloadUnitPool> GLDownloadUnitPool::shared() {
 }
 
 std::shared_ptr<GLDownloadUnit> GLDownloadUnitPool::take(const GLTextureImageRef& plane) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   auto chosen = free_.end();
   for (auto it = free_.rbegin(); it != free_.rend(); ++it) {
     if ((*it)->busy()) continue;
@@ -26,26 +26,26 @@ std::shared_ptr<GLDownloadUnit> GLDownloadUnitPool::take(const GLTextureImageRef
 }
 
 void GLDownloadUnitPool::addStorage(const GLPixelBuffer_ImageStorage* storage) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   live_.insert(storage);
 }
 
 void GLDownloadUnitPool::returnUnit(std::shared_ptr<GLDownloadUnit> unit) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   free_.push_back(std::move(unit));
 }
 
 void GLDownloadUnitPool::forgetStorage(const GLPixelBuffer_ImageStorage* storage) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   live_.erase(storage);
 }
 
 std::size_t GLDownloadUnitPool::freeUnits() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return free_.size();
 }
 
 std::size_t GLDownloadUnitPool::liveStorages() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return live_.size();
 }

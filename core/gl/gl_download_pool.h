@@ -10,10 +10,10 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <vector>
 
+#include "core/async/mutex.h"
 #include "core/gl/gl_pixel_buffer_storage.h"
 
 class GLDownloadUnitPool : public GLPixelBufferReaper {
@@ -36,7 +36,7 @@ class GLDownloadUnitPool : public GLPixelBufferReaper {
   std::size_t liveStorages() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<GLDownloadUnit>> free_;
-  std::set<const GLPixelBuffer_ImageStorage*> live_;
+  mutable Mutex mutex_;
+  std::vector<std::shared_ptr<GLDownloadUnit>> free_ LUMARO_GUARDED_BY(mutex_);
+  std::set<const GLPixelBuffer_ImageStorage*> live_ LUMARO_GUARDED_BY(mutex_);
 };

@@ -16,13 +16,13 @@
 
 namespace {
 
-std::mutex instanceMutex;  // guards instancePointer
-GLDownloadThread* instancePointer = nullptr;
+Mutex instanceMutex;
+GLDownloadThread* instancePointer LUMARO_GUARDED_BY(instanceMutex) = nullptr;
 
 }  // namespace
 
 GLDownloadThread& GLDownloadThread::instance() {
-  std::lock_guard<std::mutex> lock(instanceMutex);
+  MutexLocker lock(instanceMutex);
   if (!instancePointer) {
     instancePointer = new GLDownloadThread;
     // The thread's context must go while the window system is still there.
@@ -37,7 +37,7 @@ GLDownloadThread& GLDownloadThread::instance() {
 void GLDownloadThread::stopInstance() {
   GLDownloadThread* t = nullptr;
   {
-    std::lock_guard<std::mutex> lock(instanceMutex);
+    MutexLocker lock(instanceMutex);
     t = std::exchange(instancePointer, nullptr);
   }
   delete t;
@@ -47,7 +47,7 @@ GLDownloadThread::GLDownloadThread() : thread_([this] { run(); }) {}
 
 GLDownloadThread::~GLDownloadThread() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
@@ -70,7 +70,7 @@ void GLDownloadThread::download(std::shared_ptr<GLDownloadUnit> unit) {
   r.unit = std::move(unit);
   std::string line;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     requests_.push_back(std::move(r));
     if (submitted_.tick())
       line = "download fps: submit " + std::to_string(submitted_.rate()) + " complete " +
@@ -84,8 +84,8 @@ void GLDownloadThread::run() {
   while (true) {
     Request r;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || !requests_.empty(); });
+      MutexLocker lock(mutex_);
+      wake_.wait(lock, [&]() LUMARO_REQUIRES(mutex_) { return stop_ || !requests_.empty(); });
       if (stop_) break;
       r = std::move(requests_.front());
       requests_.pop_front();
@@ -165,6 +165,6 @@ void GLDownloadThread::read(const Request& r) {
 void GLDownloadThread::finish(GLDownloadUnit& unit, bool failed) {
   unit.failed = failed;
   unit.done.store(true, std::memory_order_release);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   finished_.tick();
 }

@@ -11,12 +11,11 @@
 // the request queue, the stop flag and the rate counters.
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "core/async/mutex.h"
 #include "core/async/rate_counter.h"
 #include "core/gl/gl_download_unit.h"
 
@@ -54,12 +53,12 @@ class GLDownloadThread {
   void read(const Request& request);
   void finish(GLDownloadUnit& unit, bool failed);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Request> requests_;
-  bool stop_ = false;
-  RateCounter submitted_;
-  RateCounter finished_;
+  Mutex mutex_;
+  ConditionVariable wake_;
+  std::deque<Request> requests_ LUMARO_GUARDED_BY(mutex_);
+  bool stop_ LUMARO_GUARDED_BY(mutex_) = false;
+  RateCounter submitted_ LUMARO_GUARDED_BY(mutex_);
+  RateCounter finished_ LUMARO_GUARDED_BY(mutex_);
 
   // The worker's own context and its share group.
   void* context_ = nullptr;

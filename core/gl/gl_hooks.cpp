@@ -4,19 +4,19 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <utility>
 
+#include "core/async/mutex.h"
 #include "core/gl/gl_log.h"
 #include "core/gl/gl_objects.h"
 
 namespace {
 
-std::mutex hooksMutex;                 // guards hooksInstance
-std::shared_ptr<const GLHooks> hooksInstance;
+Mutex hooksMutex;
+std::shared_ptr<const GLHooks> hooksInstance LUMARO_GUARDED_BY(hooksMutex);
 
 std::shared_ptr<const GLHooks> hooks() {
-  std::lock_guard<std::mutex> lock(hooksMutex);
+  MutexLocker lock(hooksMutex);
   return hooksInstance;
 }
 
@@ -29,15 +29,15 @@ struct ScopeState {
 thread_local ScopeState scopeState;
 thread_local GLContextHandle threadContext = nullptr;
 
-std::mutex entryMutex;                  // guards the GLEW load
+Mutex entryMutex;  // held through the GLEW load
 std::atomic<bool> entryPointsLoaded{false};
-bool entryPointsFailed = false;         // guarded by entryMutex
+bool entryPointsFailed LUMARO_GUARDED_BY(entryMutex) = false;
 
 }  // namespace
 
 void installGLHooks(GLHooks h) {
   auto shared = std::make_shared<const GLHooks>(std::move(h));
-  std::lock_guard<std::mutex> lock(hooksMutex);
+  MutexLocker lock(hooksMutex);
   hooksInstance = std::move(shared);
 }
 
@@ -58,7 +58,7 @@ GLContextHandle threadGLContext() { return threadContext; }
 
 bool initGLEntryPoints() {
   if (entryPointsLoaded.load(std::memory_order_acquire)) return true;
-  std::lock_guard<std::mutex> lock(entryMutex);
+  MutexLocker lock(entryMutex);
   if (entryPointsLoaded.load(std::memory_order_relaxed)) return true;
   if (entryPointsFailed) return false;
   glewExperimental = GL_TRUE;

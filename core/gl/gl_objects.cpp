@@ -3,11 +3,11 @@
 #include <GL/glew.h>
 
 #include <map>
-#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "core/async/mutex.h"
 #include "core/async/scheduler.h"
 #include "core/gl/gl_hooks.h"
 
@@ -15,11 +15,12 @@ namespace {
 
 using SharedObject = std::pair<GLObjectKind, GLuint>;
 
-std::mutex pendingMutex;  // guards every field below
-std::map<GLShareGroupKey, std::vector<SharedObject>> pendingShared;
-std::map<GLContextKey, std::vector<GLuint>> pendingFramebuffers;
-std::set<GLContextKey> deadContexts;  // keys of contexts that went away
-std::set<GLShareGroupKey> deadGroups;  // keys of share groups that went away
+Mutex pendingMutex;
+std::map<GLShareGroupKey, std::vector<SharedObject>> pendingShared LUMARO_GUARDED_BY(pendingMutex);
+std::map<GLContextKey, std::vector<GLuint>> pendingFramebuffers LUMARO_GUARDED_BY(pendingMutex);
+// Keys of contexts and share groups that went away.
+std::set<GLContextKey> deadContexts LUMARO_GUARDED_BY(pendingMutex);
+std::set<GLShareGroupKey> deadGroups LUMARO_GUARDED_BY(pendingMutex);
 
 void deleteNow(GLObjectKind kind, GLuint name) {
   switch (kind) {
@@ -45,7 +46,7 @@ void deleteGLObject(GLShareGroupKey group, GLObjectKind kind, unsigned name) {
       return;
     }
   }
-  std::lock_guard<std::mutex> lock(pendingMutex);
+  MutexLocker lock(pendingMutex);
   if (!deadGroups.count(group)) pendingShared[group].emplace_back(kind, name);
 }
 
@@ -58,23 +59,23 @@ void deleteGLFramebuffer(GLContextKey context, unsigned name) {
       return;
     }
   }
-  std::lock_guard<std::mutex> lock(pendingMutex);
+  MutexLocker lock(pendingMutex);
   if (!deadContexts.count(context)) pendingFramebuffers[context].push_back(name);
 }
 
 bool glShareGroupGone(GLShareGroupKey group) {
-  std::lock_guard<std::mutex> lock(pendingMutex);
+  MutexLocker lock(pendingMutex);
   return deadGroups.count(group) > 0;
 }
 
 void forgetGLContext(GLContextKey context) {
-  std::lock_guard<std::mutex> lock(pendingMutex);
+  MutexLocker lock(pendingMutex);
   pendingFramebuffers.erase(context);
   deadContexts.insert(context);
 }
 
 void forgetGLShareGroup(GLShareGroupKey group) {
-  std::lock_guard<std::mutex> lock(pendingMutex);
+  MutexLocker lock(pendingMutex);
   pendingShared.erase(group);
   deadGroups.insert(group);
 }
@@ -85,7 +86,7 @@ void runPendingGLDeletes() {
   const GLContextKey context = currentGLContextKey();
   const GLShareGroupKey group = currentGLShareGroupKey();
   {
-    std::lock_guard<std::mutex> lock(pendingMutex);
+    MutexLocker lock(pendingMutex);
     if (pendingShared.empty() && pendingFramebuffers.empty()) return;
     auto s = pendingShared.find(group);
     if (s != pendingShared.end()) {

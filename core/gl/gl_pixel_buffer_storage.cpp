@@ -17,7 +17,7 @@ GLPixelBuffer_ImageStorage::~GLPixelBuffer_ImageStorage() {
 }
 
 bool GLPixelBuffer_ImageStorage::checkReady() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (ready_) return true;
   for (const auto& unit : units_)
     if (unit && !unit->done.load(std::memory_order_acquire)) return false;
@@ -31,6 +31,6 @@ bool GLPixelBuffer_ImageStorage::checkReady() {
 }
 
 bool GLPixelBuffer_ImageStorage::failed() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return failed_;
 }

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 
+#include "core/async/mutex.h"
 #include "core/gl/gl_download_unit.h"
 #include "core/image/local_image_storage.h"
 
@@ -47,9 +47,9 @@ class GLPixelBuffer_ImageStorage : public LocalImageStorage {
   bool failed() const;
 
  private:
-  mutable std::mutex mutex_;  // guards ready_ and failed_
-  bool ready_ = false;
-  bool failed_ = false;
+  mutable Mutex mutex_;
+  bool ready_ LUMARO_GUARDED_BY(mutex_) = false;
+  bool failed_ LUMARO_GUARDED_BY(mutex_) = false;
   GLDownloadUnits units_;
   std::shared_ptr<GLPixelBufferReaper> reaper_;
 };

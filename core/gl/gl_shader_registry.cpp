@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <sstream>
 
+#include "core/async/mutex.h"
 #include "core/gl/gl_hooks.h"
 
 namespace {
@@ -18,8 +18,8 @@ struct Entry {
 };
 
 struct Registry {
-  std::mutex mutex;  // guards entries (compiles run on the GL threads)
-  std::map<std::string, Entry> entries;
+  Mutex mutex;  // compiles run on the GL threads
+  std::map<std::string, Entry> entries LUMARO_GUARDED_BY(mutex);
 };
 
 // Never destroyed: shaders must not outlive their GL context at exit.
@@ -29,8 +29,8 @@ Registry& registry() {
 }
 
 // Lets go of the shaders of share groups that are gone: their objects died
-// with the group, so releasing them deletes nothing. Under r.mutex.
-void dropDeadGroups(Registry& r) {
+// with the group, so releasing them deletes nothing.
+void dropDeadGroups(Registry& r) LUMARO_REQUIRES(r.mutex) {
   for (auto& [name, entry] : r.entries)
     for (auto it = entry.compiled.begin(); it != entry.compiled.end();)
       it = glShareGroupGone(it->first) ? entry.compiled.erase(it) : std::next(it);
@@ -53,7 +53,7 @@ bool readFile(const std::string& path, std::string& out) {
 void registerGLShaderSource(GLShaderKind kind, const std::string& name, const std::string& source,
                             const std::string& sourcePath) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  MutexLocker lock(r.mutex);
   r.entries[name] = Entry{kind, source, sourcePath, {}};
 }
 
@@ -61,7 +61,7 @@ GLShaderPtr glShaderByName(const std::string& name) {
   GLScope scope;  // the group to compile for; nested in the caller's scope
   const GLShareGroupKey group = scope.ready() ? currentGLShareGroupKey() : 0;
   Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  MutexLocker lock(r.mutex);
   dropDeadGroups(r);
   auto it = r.entries.find(name);
   if (it == r.entries.end()) return nullptr;
@@ -78,7 +78,7 @@ GLShaderPtr glShaderByName(const std::string& name) {
 
 std::vector<std::string> glShaderNames() {
   Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  MutexLocker lock(r.mutex);
   std::vector<std::string> names;
   for (const auto& [name, entry] : r.entries) names.push_back(name);
   return names;
@@ -86,7 +86,7 @@ std::vector<std::string> glShaderNames() {
 
 std::string glShaderSourcePath(const std::string& name) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  MutexLocker lock(r.mutex);
   auto it = r.entries.find(name);
   return it == r.entries.end() ? std::string() : it->second.sourcePath;
 }

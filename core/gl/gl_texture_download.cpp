@@ -52,7 +52,7 @@ std::unique_ptr<ImageStorage> GLTextureImage_to_LocalImageStorage::convert(std::
 int GLTextureImage_to_LocalImageStorage::submit(std::shared_ptr<ImageStorage> source, Completion completion) {
   int number = 0;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     submitRate_.tick();
     number = nextJob_++;
     queued_.insert(number);
@@ -65,7 +65,7 @@ int GLTextureImage_to_LocalImageStorage::submit(std::shared_ptr<ImageStorage> so
 }
 
 void GLTextureImage_to_LocalImageStorage::cancel(int job) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   const bool pending =
       std::any_of(pending_.begin(), pending_.end(), [job](const Job& j) { return j.number == job; });
   if (pending || queued_.count(job)) cancelled_.insert(job);
@@ -77,7 +77,7 @@ void GLTextureImage_to_LocalImageStorage::snapshot(int number, const std::shared
   job.number = number;
   job.completion = std::move(completion);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     queued_.erase(number);
     if (cancelled_.erase(number)) return;
   }
@@ -102,7 +102,7 @@ void GLTextureImage_to_LocalImageStorage::snapshot(int number, const std::shared
   }
   // Tasks are queued under the lock that numbers the jobs and run in queue
   // order, so jobs arrive here in job order.
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   pending_.push_back(std::move(job));
 }
 
@@ -119,7 +119,7 @@ void GLTextureImage_to_LocalImageStorage::poll() {
     std::vector<Job> dropped;  // released outside the lock
     std::string line;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLocker lock(mutex_);
       for (auto it = pending_.begin(); it != pending_.end();) {
         if (cancelled_.erase(it->number)) {
           dropped.push_back(std::move(*it));
@@ -147,7 +147,7 @@ void GLTextureImage_to_LocalImageStorage::poll() {
 void GLTextureImage_to_LocalImageStorage::runTasks() {
   std::deque<std::function<void()>> tasks;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     tasks.swap(tasks_);
   }
   for (auto& task : tasks) task();

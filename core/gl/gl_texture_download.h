@@ -19,9 +19,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 
+#include "core/async/mutex.h"
 #include "core/async/rate_counter.h"
 #include "core/async/timers.h"
 #include "core/gl/gl_download_pool.h"
@@ -62,22 +62,22 @@ class GLTextureImage_to_LocalImageStorage : public ImageStorageConverter {
   // Main thread: snapshot of every plane, downloads requested, job queued.
   void snapshot(int number, const std::shared_ptr<ImageStorage>& source, Completion completion);
   void runTasks();
-  // Under mutex_: the front job when it may be delivered now.
-  bool frontDeliverable();
+  // The front job when it may be delivered now.
+  bool frontDeliverable() LUMARO_REQUIRES(mutex_);
 
   const std::shared_ptr<GLDownloadUnitPool> pool_;
   // Cleared by the destructor, so a poll whose completion destroyed this
   // converter stops at once.
   const std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
-  std::mutex mutex_;
-  std::deque<Job> pending_;            // in job order
-  std::set<int> cancelled_;            // of jobs queued or pending
-  std::set<int> queued_;               // submitted, snapshot not taken yet
-  std::deque<std::function<void()>> tasks_;
-  int nextJob_ = 1;
-  RateCounter submitRate_;
-  RateCounter completeRate_;
+  Mutex mutex_;
+  std::deque<Job> pending_ LUMARO_GUARDED_BY(mutex_);  // in job order
+  std::set<int> cancelled_ LUMARO_GUARDED_BY(mutex_);  // of jobs queued or pending
+  std::set<int> queued_ LUMARO_GUARDED_BY(mutex_);     // submitted, snapshot not taken yet
+  std::deque<std::function<void()>> tasks_ LUMARO_GUARDED_BY(mutex_);
+  int nextJob_ LUMARO_GUARDED_BY(mutex_) = 1;
+  RateCounter submitRate_ LUMARO_GUARDED_BY(mutex_);
+  RateCounter completeRate_ LUMARO_GUARDED_BY(mutex_);
 
   ScopedTimer poll_;
 };

@@ -2,27 +2,27 @@
 // The synchronous form of a converter's submit: blocks the calling thread
 // until the completion has run. Internal to the converter interfaces.
 
-#include <condition_variable>
-#include <mutex>
 #include <utility>
+
+#include "core/async/mutex.h"
 
 // `submit` receives the completion callable (int job, Result) and passes it to
 // the converter. Waits forever when the converter never completes the job.
 template <class Result, class Submit>
 Result waitForCompletion(Submit&& submit) {
-  std::mutex mutex;
-  std::condition_variable done;
+  Mutex mutex;
+  ConditionVariable done;
   bool finished = false;  // guarded by mutex
   Result result{};        // guarded by mutex
   submit([&](int, Result r) {
-    std::lock_guard<std::mutex> lock(mutex);
+    MutexLocker lock(mutex);
     result = std::move(r);
     finished = true;
     // Notified under the lock: the waiter cannot return and destroy the
     // condition variable before this call is over.
     done.notify_one();
   });
-  std::unique_lock<std::mutex> lock(mutex);
+  MutexLocker lock(mutex);
   done.wait(lock, [&] { return finished; });
   return result;
 }

@@ -4,31 +4,32 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
+
+#include "core/async/mutex.h"
 
 template <class Key, class Factory>
 class FactoryRegistry_ {
  public:
   // A later factory for the same key replaces the earlier one.
   void add(const Key& key, Factory* factory) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     factories_[key] = factory;
   }
   // Removes the entry only while it still names this factory.
   void remove(const Key& key, Factory* factory) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     auto it = factories_.find(key);
     if (it != factories_.end() && it->second == factory) factories_.erase(it);
   }
   // A new product of the factory registered for exactly this key, or null.
   auto create(const Key& key) -> decltype(std::declval<Factory&>().create()) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     auto it = factories_.find(key);
     if (it == factories_.end()) return nullptr;
     return it->second->create();
   }
 
  private:
-  std::mutex mutex_;  // guards factories_
-  std::map<Key, Factory*> factories_;
+  Mutex mutex_;
+  std::map<Key, Factory*> factories_ LUMARO_GUARDED_BY(mutex_);
 };

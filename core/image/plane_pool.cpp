@@ -61,7 +61,7 @@ std::uint8_t* PlanePool::acquire(std::size_t bytes) {
   Blocks doomed;
   std::uint8_t* block = nullptr;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     trimIfDueLocked(doomed);
     SizeClass& c = classes_[size];
     c.asked = true;
@@ -82,7 +82,7 @@ std::uint8_t* PlanePool::acquire(std::size_t bytes) {
   if (block) return block;
   // Allocated outside the lock: the system may take its time.
   block = systemBlock(size);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   ++classes_[size].live;
   live_.emplace(block, size);
   ++figures_.liveBlocks;
@@ -95,7 +95,7 @@ void PlanePool::release(std::uint8_t* block) {
   Blocks doomed;
   std::uint8_t* unpooled = block;  // a small block, or one beyond the bound
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     auto it = live_.find(block);
     if (it != live_.end()) {
       const std::size_t size = it->second;
@@ -138,7 +138,7 @@ void PlanePool::dropIdle(std::size_t size, SizeClass& c, std::size_t count, Bloc
 void PlanePool::trim() {
   Blocks doomed;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     trimLocked(doomed);
   }
   freeBlocks(doomed);
@@ -147,7 +147,7 @@ void PlanePool::trim() {
 void PlanePool::trimIfDue() {
   Blocks doomed;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     trimIfDueLocked(doomed);
   }
   freeBlocks(doomed);
@@ -178,12 +178,12 @@ void PlanePool::trimLocked(Blocks& doomed) {
 }
 
 PlanePool::Figures PlanePool::figures() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return figures_;
 }
 
 std::size_t PlanePool::idleBlocks(std::size_t bytes) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   auto it = classes_.find(classBytes(bytes));
   return it == classes_.end() ? 0 : it->second.idle.size();
 }

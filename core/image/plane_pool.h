@@ -24,9 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "core/async/mutex.h"
 
 // The bounds of a PlanePool.
 struct PlanePoolLimits {
@@ -96,18 +97,19 @@ class PlanePool {
 
   // The block size of a pooled request (whole pages), 0 for one not pooled.
   std::size_t classBytes(std::size_t bytes) const;
-  void trimLocked(Blocks& doomed);
-  void trimIfDueLocked(Blocks& doomed);
+  void trimLocked(Blocks& doomed) LUMARO_REQUIRES(mutex_);
+  void trimIfDueLocked(Blocks& doomed) LUMARO_REQUIRES(mutex_);
   // Moves the `count` oldest idle blocks of `c` (blocks of `size`) to `doomed`.
-  void dropIdle(std::size_t size, SizeClass& c, std::size_t count, Blocks& doomed);
+  void dropIdle(std::size_t size, SizeClass& c, std::size_t count, Blocks& doomed) LUMARO_REQUIRES(mutex_);
   static void freeBlocks(const Blocks& blocks);
 
   const Limits limits_;
   const Clock clock_;
 
-  mutable std::mutex mutex_;
-  std::map<std::size_t, SizeClass> classes_;             // by block size
-  std::unordered_map<std::uint8_t*, std::size_t> live_;  // pooled blocks handed out, and their size
-  std::chrono::steady_clock::time_point lastTrim_;
-  Figures figures_;
+  mutable Mutex mutex_;
+  std::map<std::size_t, SizeClass> classes_ LUMARO_GUARDED_BY(mutex_);  // by block size
+  // Pooled blocks handed out, and their size.
+  std::unordered_map<std::uint8_t*, std::size_t> live_ LUMARO_GUARDED_BY(mutex_);
+  std::chrono::steady_clock::time_point lastTrim_ LUMARO_GUARDED_BY(mutex_);
+  Figures figures_ LUMARO_GUARDED_BY(mutex_);
 };

@@ -52,9 +52,9 @@ std::vector<cl_device_id> listDevices(cl_device_type type) {
 }  // namespace
 
 std::shared_ptr<CLContext> CLContext::current() {
-  static std::mutex mutex;  // guards the context
+  static Mutex mutex;  // guards the context
   static std::shared_ptr<CLContext>* context = new std::shared_ptr<CLContext>;  // kept until exit
-  std::lock_guard<std::mutex> lock(mutex);
+  MutexLocker lock(mutex);
   if (!*context) *context = create(CL_DEVICE_TYPE_GPU);
   return *context;
 }
@@ -82,7 +82,7 @@ CLContext::~CLContext() {
 }
 
 cl_program CLContext::program(const std::string& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   auto it = programs_.find(name);
   if (it != programs_.end()) return it->second;
   const CLProgramSource* source = clProgramSource(name);

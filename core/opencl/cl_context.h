@@ -13,8 +13,9 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "core/async/mutex.h"
 
 class CLContext {
  public:
@@ -44,6 +45,6 @@ class CLContext {
   cl_device_id device_ = nullptr;
   cl_context context_ = nullptr;
   cl_command_queue queue_ = nullptr;
-  std::mutex mutex_;
-  std::map<std::string, cl_program> programs_;
+  Mutex mutex_;
+  std::map<std::string, cl_program> programs_ LUMARO_GUARDED_BY(mutex_);
 };

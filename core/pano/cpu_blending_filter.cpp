@@ -33,7 +33,7 @@ CPUBlendingFilter::CPUBlendingFilter(const BlendSettings& settings) : shared_(st
 CPUBlendingFilter::CPUBlendingFilter(const Inputs& inputs) : shared_(std::make_shared<Shared>()) {
   auto compute = [inputs, shared = shared_]() {
     const BlendSettings s = read(inputs);
-    std::lock_guard<std::mutex> g(shared->lock);
+    MutexLocker g(shared->lock);
     shared->settings = s;
   };
   auto* watcher = new FunctionFutureImpl(std::make_unique<LambdaFutureDispatch_<void, decltype(compute)>>(compute));
@@ -50,7 +50,7 @@ CPUBlendingFilter::CPUBlendingFilter(const Inputs& inputs) : shared_(std::make_s
 CPUBlendingFilter::~CPUBlendingFilter() = default;
 
 BlendSettings CPUBlendingFilter::settings() const {
-  std::lock_guard<std::mutex> g(shared_->lock);
+  MutexLocker g(shared_->lock);
   return shared_->settings;
 }
 

@@ -6,9 +6,9 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 
 #include "core/async/future.h"
+#include "core/async/mutex.h"
 #include "core/image/image_format.h"
 #include "core/image/image_frame.h"
 #include "core/pano/blend_settings.h"
@@ -49,8 +49,8 @@ class CPUBlendingFilter {
 
  private:
   struct Shared {
-    mutable std::mutex lock;  // guards settings
-    BlendSettings settings;
+    mutable Mutex lock;
+    BlendSettings settings LUMARO_GUARDED_BY(lock);
   };
   bool skip(const ImageFrame& in, const char* why);
 

@@ -26,7 +26,7 @@ AsyncFileIO::AsyncFileIO() = default;
 
 AsyncFileIO::~AsyncFileIO() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
@@ -60,7 +60,7 @@ int AsyncFileIO::submitWrite(FileHandle file, std::uint64_t offset, const std::u
 }
 
 int AsyncFileIO::submit(std::unique_ptr<Request> r) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   const FileHandle file = r->file;
   const bool busy = std::find(busy_.begin(), busy_.end(), file) != busy_.end();
   if (!busy && std::find(ready_.begin(), ready_.end(), file) == ready_.end()) ready_.push_back(file);
@@ -80,7 +80,7 @@ int AsyncFileIO::submit(std::unique_ptr<Request> r) {
 
 void AsyncFileIO::workerLoop() {
   BlockTransfer transfer;
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   while (true) {
     if (ready_.empty() || (held_ && !stop_)) {
       // Queued transfers finish before the worker stops, so pixels handed to
@@ -153,7 +153,7 @@ void AsyncFileIO::takeReadRun(std::deque<std::unique_ptr<Request>>& queue,
 
 void AsyncFileIO::hold(bool on) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     held_ = on;
   }
   wake_.notify_all();
@@ -162,19 +162,19 @@ void AsyncFileIO::hold(bool on) {
 void AsyncFileIO::cancel(FileHandle file, int id) { cancel(file, std::vector<int>{id}); }
 
 void AsyncFileIO::cancel(FileHandle file, const std::vector<int>& ids) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   for (int id : ids) cancelled_.insert({file, id});
 }
 
 void AsyncFileIO::deliverCompletions() {
   std::vector<std::unique_ptr<Request>> done;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     done.swap(completed_);
   }
   for (auto& r : done) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLocker lock(mutex_);
       auto c = cancelled_.find({r->file, r->id});
       if (c != cancelled_.end()) {
         cancelled_.erase(c);

@@ -4,18 +4,17 @@
 // request per file at a time and in submission order per file; completions
 // run on whichever thread calls deliverCompletions (the main tick does so).
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/async/dispatch.h"
+#include "core/async/mutex.h"
 
 using FileHandle = int;  // a POSIX file descriptor
 class BlockTransfer;
@@ -80,21 +79,22 @@ class AsyncFileIO {
   // it (one by one otherwise). Worker thread, without the lock.
   static void transferRun(BlockTransfer& transfer, std::vector<std::unique_ptr<Request>>& run);
   // Moves the reads that continue `first` on its file, queued right behind
-  // it and not cancelled, from `queue` to `run`. Under the lock.
-  void takeReadRun(std::deque<std::unique_ptr<Request>>& queue, std::vector<std::unique_ptr<Request>>& run);
+  // it and not cancelled, from `queue` to `run`.
+  void takeReadRun(std::deque<std::unique_ptr<Request>>& queue, std::vector<std::unique_ptr<Request>>& run)
+      LUMARO_REQUIRES(mutex_);
 
-  std::mutex mutex_;  // guards every field below
-  std::condition_variable wake_;
-  std::map<FileHandle, std::deque<std::unique_ptr<Request>>> queues_;
-  std::deque<FileHandle> ready_;
-  std::vector<FileHandle> busy_;
-  std::set<std::pair<FileHandle, int>> cancelled_;
-  std::vector<std::unique_ptr<Request>> completed_;
-  int nextId_ = 1;
-  bool workerStarted_ = false;
-  bool stop_ = false;
-  bool held_ = false;
-  std::thread worker_;
+  Mutex mutex_;
+  ConditionVariable wake_;
+  std::map<FileHandle, std::deque<std::unique_ptr<Request>>> queues_ LUMARO_GUARDED_BY(mutex_);
+  std::deque<FileHandle> ready_ LUMARO_GUARDED_BY(mutex_);
+  std::vector<FileHandle> busy_ LUMARO_GUARDED_BY(mutex_);
+  std::set<std::pair<FileHandle, int>> cancelled_ LUMARO_GUARDED_BY(mutex_);
+  std::vector<std::unique_ptr<Request>> completed_ LUMARO_GUARDED_BY(mutex_);
+  int nextId_ LUMARO_GUARDED_BY(mutex_) = 1;
+  bool workerStarted_ LUMARO_GUARDED_BY(mutex_) = false;
+  bool stop_ LUMARO_GUARDED_BY(mutex_) = false;
+  bool held_ LUMARO_GUARDED_BY(mutex_) = false;
+  std::thread worker_ LUMARO_GUARDED_BY(mutex_);
 };
 
 // The same operations on the process-wide service, with a callable completion.

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/async/main_thread.h"
 #include "core/record/aux_file.h"
 #include "core/record/file_system.h"
 #include "core/record/record_log.h"
@@ -185,11 +186,14 @@ void TrackFile::close() {
 
 TrackFileRef::TrackFileRef(TrackFile* f) : f_(f) {
   if (!f_) return;
+  LUMARO_ASSERT_MAIN_THREAD();
   if (f_->refs_++ == 0) openFiles().push_back(f_);
 }
 
 TrackFileRef::~TrackFileRef() {
-  if (!f_ || --f_->refs_ > 0) return;
+  if (!f_) return;
+  LUMARO_ASSERT_MAIN_THREAD();
+  if (--f_->refs_ > 0) return;
   auto& files = openFiles();
   files.erase(std::remove(files.begin(), files.end(), f_), files.end());
   delete f_;

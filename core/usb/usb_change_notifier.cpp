@@ -2,18 +2,18 @@
 
 void UsbChangeNotifier::raise() {
   count_.fetch_add(1);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   for (auto& entry : listeners_) entry.second();
 }
 
 int UsbChangeNotifier::addListener(std::function<void()> callback) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   int id = nextId_++;
   listeners_.emplace(id, std::move(callback));
   return id;
 }
 
 void UsbChangeNotifier::removeListener(int id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   listeners_.erase(id);
 }

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
+
+#include "core/async/mutex.h"
 
 class UsbChangeNotifier {
  public:
@@ -21,9 +22,8 @@ class UsbChangeNotifier {
 
  private:
   std::atomic<std::uint64_t> count_{0};
-  // Guards listeners_ and nextId_; held while callbacks run so that removal
-  // waits for a running callback.
-  std::mutex mutex_;
-  std::map<int, std::function<void()>> listeners_;
-  int nextId_ = 1;
+  // Held while callbacks run so that removal waits for a running callback.
+  Mutex mutex_;
+  std::map<int, std::function<void()>> listeners_ LUMARO_GUARDED_BY(mutex_);
+  int nextId_ LUMARO_GUARDED_BY(mutex_) = 1;
 };

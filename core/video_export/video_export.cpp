@@ -37,7 +37,7 @@ VideoExport::~VideoExport() {
   ticker_.reset();
   if (encoder_.joinable()) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      MutexLocker lock(mutex_);
       cancelled_ = true;
     }
     wake_.notify_one();
@@ -77,7 +77,7 @@ void VideoExport::exportFrame(const RecordTrackInfo& track, const std::string&, 
   }
   if (failed_) return;  // the run has heard why; the frame counts as dealt with
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     pictures_.push_back({image, microsAfter(timestamp, firstTimestamp_), exportPixelBytes(image)});
   }
   wake_.notify_one();
@@ -93,7 +93,7 @@ void VideoExport::finish() {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     finishing_ = true;
   }
   wake_.notify_one();
@@ -104,7 +104,7 @@ void VideoExport::collect() {
   std::string error;
   bool done = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     encoded = encoded_;
     encoded_ = 0;
     queuedBytes_ -= encodedBytes_;
@@ -129,7 +129,7 @@ void VideoExport::collect() {
 
 void VideoExport::encoderLoop(std::string path) {
   std::optional<VideoFileWriter> writer(std::in_place, std::move(path), *format_, crf_);
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   while (true) {
     if (cancelled_) return;  // the writer removes its partial file
     if (!pictures_.empty()) {

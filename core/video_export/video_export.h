@@ -13,14 +13,13 @@
 // queue, the finish and cancel requests, the encoded count and bytes, the error text
 // and the done flag: everything the two threads share.
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "core/async/mutex.h"
 #include "core/async/timers.h"
 #include "core/export/record_export_base.h"
 #include "core/export/record_export_factory.h"
@@ -81,14 +80,15 @@ class VideoExport : public RecordExportBase {
   std::int64_t firstTimestamp_ = 0;
   ScopedTimer ticker_;
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Picture> pictures_;
-  bool finishing_ = false;
-  bool cancelled_ = false;
-  int encoded_ = 0;   // taken off the queue by the encoder since the last collect
-  std::int64_t encodedBytes_ = 0;  // their pixels
-  std::string error_;
-  bool done_ = false;
+  Mutex mutex_;
+  ConditionVariable wake_;
+  std::deque<Picture> pictures_ LUMARO_GUARDED_BY(mutex_);
+  bool finishing_ LUMARO_GUARDED_BY(mutex_) = false;
+  bool cancelled_ LUMARO_GUARDED_BY(mutex_) = false;
+  // Taken off the queue by the encoder since the last collect, and their pixels.
+  int encoded_ LUMARO_GUARDED_BY(mutex_) = 0;
+  std::int64_t encodedBytes_ LUMARO_GUARDED_BY(mutex_) = 0;
+  std::string error_ LUMARO_GUARDED_BY(mutex_);
+  bool done_ LUMARO_GUARDED_BY(mutex_) = false;
   std::thread encoder_;
 };

@@ -48,7 +48,7 @@ std::string LibusbBackend::serialOf(libusb_device* dev, const libusb_device_desc
   if (desc.iSerialNumber == 0) return {};
   BusAddress key(libusb_get_bus_number(dev), libusb_get_device_address(dev));
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     auto it = serials_.find(key);
     if (it != serials_.end()) return it->second;
   }
@@ -59,7 +59,7 @@ std::string LibusbBackend::serialOf(libusb_device* dev, const libusb_device_desc
   libusb_close(handle);
   if (n <= 0) return {};  // not cached either: a camera still starting up answers the next listing
   std::string serial(reinterpret_cast<char*>(text), std::size_t(n));
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   serials_[key] = serial;
   return serial;
 }
@@ -84,7 +84,7 @@ bool LibusbBackend::list(const std::vector<UsbId>& wanted, std::vector<UsbDevice
     info.speed = speedOf(dev);
     out.push_back(std::move(info));
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   for (auto it = serials_.begin(); it != serials_.end();)
     it = present.count(it->first) ? std::next(it) : serials_.erase(it);
   return true;
@@ -95,7 +95,7 @@ bool LibusbBackend::owns(const std::string& path) const { return path.rfind(kPat
 void LibusbBackend::reportOpenFailure(const std::string& path, const char* what) {
   // Opens are retried every 250 ms: say each distinct failure once.
   std::string line = "usb: cannot open " + path + ": " + what;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (line == lastOpenFailure_) return;
   lastOpenFailure_ = line;
   LUMARO_WARNING(lcUsb) << line;

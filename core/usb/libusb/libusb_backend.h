@@ -5,10 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
+#include "core/async/mutex.h"
 #include "core/usb/usb_backend.h"
 
 class LibusbContext;
@@ -36,9 +36,9 @@ class LibusbBackend : public UsbBackend {
   std::shared_ptr<LibusbContext> context_;  // null when libusb is unusable
 
   // Guards serials_ and lastOpenFailure_ (any thread that lists or opens).
-  std::mutex mutex_;
+  Mutex mutex_;
   // Serial strings by bus and address: a device keeps its address until it
   // is unplugged, so each device is opened for its serial only once.
-  std::map<BusAddress, std::string> serials_;
-  std::string lastOpenFailure_;
+  std::map<BusAddress, std::string> serials_ LUMARO_GUARDED_BY(mutex_);
+  std::string lastOpenFailure_ LUMARO_GUARDED_BY(mutex_);
 };

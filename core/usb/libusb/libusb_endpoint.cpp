@@ -22,18 +22,18 @@ void LibusbEndpoint::describe(int maxPacketSize, bool isochronous) {
 
 std::unique_ptr<UsbTransfer> LibusbEndpoint::createTransfer(std::uint8_t* buffer, std::size_t length) {
   auto transfer = std::make_unique<LibusbTransfer>(*this, ctx_, handle_, address_, buffer, length);
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   transfers_.insert(transfer.get());
   return transfer;
 }
 
 void LibusbEndpoint::abort() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   for (LibusbTransfer* t : transfers_) t->cancel();
 }
 
 void LibusbEndpoint::forget(LibusbTransfer* transfer) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   transfers_.erase(transfer);
 }
 
@@ -62,7 +62,7 @@ bool LibusbTransfer::abandon() {
   libusb_lock_events(ctx_);
   bool inFlight;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     inFlight = inFlight_;
   }
   if (inFlight) {
@@ -77,7 +77,7 @@ void LibusbTransfer::completedAbandoned(libusb_transfer* transfer) { libusb_free
 
 void LibusbTransfer::completed(libusb_transfer* transfer) {
   auto* self = static_cast<LibusbTransfer*>(transfer->user_data);
-  std::lock_guard<std::mutex> lock(self->mutex_);
+  MutexLocker lock(self->mutex_);
   self->inFlight_ = false;
   self->done_ = true;
   self->success_ = transfer->status == LIBUSB_TRANSFER_COMPLETED;
@@ -85,32 +85,34 @@ void LibusbTransfer::completed(libusb_transfer* transfer) {
 }
 
 bool LibusbTransfer::waitEnded(int timeoutMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !inFlight_; });
+  MutexLocker lock(mutex_);
+  return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [this]() LUMARO_REQUIRES(mutex_) { return !inFlight_; });
 }
 
 bool LibusbTransfer::submit() {
   // A cancelled run may still be on its way back from the kernel.
   if (!waitEnded(kCancelWaitMs)) return false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     inFlight_ = true;
     done_ = false;
     success_ = false;
   }
   if (libusb_submit_transfer(transfer_) == 0) return true;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   inFlight_ = false;
   return false;
 }
 
 bool LibusbTransfer::wait(int timeoutMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done_; });
+  MutexLocker lock(mutex_);
+  return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [this]() LUMARO_REQUIRES(mutex_) { return done_; });
 }
 
 bool LibusbTransfer::finish(std::size_t& received) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (!done_) return false;
   done_ = false;
   received = success_ ? static_cast<std::size_t>(transfer_->actual_length) : 0;
@@ -120,7 +122,7 @@ bool LibusbTransfer::finish(std::size_t& received) {
 void LibusbTransfer::cancel() {
   bool inFlight;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     inFlight = inFlight_;
   }
   // Outside our lock: libusb may be delivering the completion right now.

@@ -3,10 +3,9 @@
 // Transfers complete on the backend's event thread; their owner (the device's
 // I/O thread) submits, waits for and collects them.
 
-#include <condition_variable>
-#include <mutex>
 #include <set>
 
+#include "core/async/mutex.h"
 #include "core/usb/usb_device.h"
 
 struct libusb_context;
@@ -36,8 +35,8 @@ class LibusbEndpoint : public UsbBulkInEndpoint {
   std::uint8_t address_;
   int maxPacketSize_ = 0;
   bool isochronous_ = false;
-  std::mutex mutex_;                     // guards transfers_
-  std::set<LibusbTransfer*> transfers_;  // alive transfers, for abort
+  Mutex mutex_;
+  std::set<LibusbTransfer*> transfers_ LUMARO_GUARDED_BY(mutex_);  // alive transfers, for abort
 };
 
 class LibusbTransfer : public UsbTransfer {
@@ -62,9 +61,9 @@ class LibusbTransfer : public UsbTransfer {
   libusb_transfer* transfer_;
   // Guards the three flags and the transfer's result fields; the event
   // thread sets them in `completed`.
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool inFlight_ = false;
-  bool done_ = false;     // ended and not yet collected by finish
-  bool success_ = false;
+  Mutex mutex_;
+  ConditionVariable ended_;
+  bool inFlight_ LUMARO_GUARDED_BY(mutex_) = false;
+  bool done_ LUMARO_GUARDED_BY(mutex_) = false;  // ended and not yet collected by finish
+  bool success_ LUMARO_GUARDED_BY(mutex_) = false;
 };

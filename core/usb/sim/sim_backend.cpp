@@ -23,14 +23,14 @@ SimBackend::SimBackend(std::function<void()> onChange) : onChange_(std::move(onC
 
 SimBackend::~SimBackend() {
   timer_.stop();
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   // Devices still open keep their camera; it no longer reports to us.
   for (auto& camera : cameras_) camera->detachHost();
 }
 
 bool SimBackend::list(const std::vector<UsbId>& wanted, std::vector<UsbDeviceInfo>& out) {
   out.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (failListings_ > 0) {
     --failListings_;
     return false;
@@ -44,7 +44,7 @@ bool SimBackend::list(const std::vector<UsbId>& wanted, std::vector<UsbDeviceInf
 }
 
 void SimBackend::failListings(int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   failListings_ = count;
 }
 
@@ -80,7 +80,7 @@ std::shared_ptr<SimCamera> SimBackend::plug(const std::string& serial, const Sim
   std::shared_ptr<SimCamera> cam = camera(serial);
   if (!cam) {
     cam = std::make_shared<SimCamera>(serial, options, static_cast<SimCameraHost*>(this));
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     cameras_.push_back(cam);
   }
   cam->plug();
@@ -95,7 +95,7 @@ bool SimBackend::unplug(const std::string& serial) {
 }
 
 std::shared_ptr<SimCamera> SimBackend::camera(const std::string& serial) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   for (auto& camera : cameras_)
     if (camera->serial() == serial) return camera;
   return nullptr;
@@ -104,7 +104,7 @@ std::shared_ptr<SimCamera> SimBackend::camera(const std::string& serial) const {
 void SimBackend::remove(const std::string& serial) {
   std::shared_ptr<SimCamera> cam;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     for (auto it = cameras_.begin(); it != cameras_.end(); ++it) {
       if ((*it)->serial() == serial) {
         cam = *it;
@@ -121,7 +121,7 @@ void SimBackend::remove(const std::string& serial) {
 void SimBackend::removeAll() {
   std::vector<std::string> serials;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     for (auto& camera : cameras_) serials.push_back(camera->serial());
   }
   for (const std::string& serial : serials) remove(serial);

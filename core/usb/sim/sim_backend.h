@@ -4,10 +4,10 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/async/mutex.h"
 #include "core/usb/sim/sim_camera.h"
 #include "core/usb/sim/sim_timer.h"
 #include "core/usb/usb_backend.h"
@@ -49,10 +49,9 @@ class SimBackend : public UsbBackend, private SimCameraHost {
   void simCameraRebooting(const std::shared_ptr<SimCamera>& camera, int delayMs) override;
 
   std::function<void()> onChange_;
-  // Guards cameras_ (in the order they were made).
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<SimCamera>> cameras_;
-  int failListings_ = 0;
+  mutable Mutex mutex_;
+  std::vector<std::shared_ptr<SimCamera>> cameras_ LUMARO_GUARDED_BY(mutex_);  // in the order they were made
+  int failListings_ LUMARO_GUARDED_BY(mutex_) = 0;
   SimTimer timer_;
 };
 

@@ -45,7 +45,7 @@ UsbDeviceInfo SimCamera::info() const {
 }
 
 bool SimCamera::plugged() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return plugged_;
 }
 
@@ -60,7 +60,7 @@ void SimCamera::powerUp() {
 
 void SimCamera::plug() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     if (plugged_) return;
     plugged_ = true;
     ++generation_;
@@ -82,7 +82,7 @@ bool SimCamera::disconnect() {
 void SimCamera::unplug() {
   bool changed;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     changed = disconnect();
   }
   afterUnlock(changed, false);
@@ -91,7 +91,7 @@ void SimCamera::unplug() {
 void SimCamera::afterUnlock(bool changed, bool reboot) {
   SimCameraHost* host;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     host = host_;
   }
   if (!host) return;
@@ -100,12 +100,12 @@ void SimCamera::afterUnlock(bool changed, bool reboot) {
 }
 
 void SimCamera::detachHost() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   host_ = nullptr;
 }
 
 bool SimCamera::tryOpen(std::uint64_t& generation) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (!plugged_ || deviceOpen_) return false;
   deviceOpen_ = true;
   generation = generation_;
@@ -113,77 +113,80 @@ bool SimCamera::tryOpen(std::uint64_t& generation) {
 }
 
 void SimCamera::close(std::uint64_t generation) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (generation == generation_) deviceOpen_ = false;
 }
 
 void SimCamera::attachStream(std::uint64_t generation, SimStream* stream) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (generation == generation_ && plugged_ && booted_) stream_ = stream;
   else stream->disconnect();
 }
 
 void SimCamera::detachStream(SimStream* stream) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (stream_ == stream) stream_ = nullptr;
 }
 
 bool SimCamera::current(std::uint64_t generation) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return plugged_ && generation == generation_;
 }
 
 std::uint16_t SimCamera::sensorRegister(int sensor, std::uint8_t reg) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return sensors_.at(std::size_t(sensor)).read(reg);
 }
 
 void SimCamera::setSensorRegister(int sensor, std::uint8_t reg, std::uint16_t value) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   sensors_.at(std::size_t(sensor)).write(reg, value);
 }
 
 std::uint32_t SimCamera::firmwareRegister(std::uint32_t address) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return readRegister(address);
 }
 
 std::vector<std::uint8_t> SimCamera::eeprom(std::size_t offset, std::size_t length) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   offset = std::min(offset, eeprom_.size());
   length = std::min(length, eeprom_.size() - offset);
   return std::vector<std::uint8_t>(eeprom_.data() + offset, eeprom_.data() + offset + length);
 }
 
 void SimCamera::setEeprom(std::size_t offset, const std::vector<std::uint8_t>& bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (offset <= eeprom_.size() && bytes.size() <= eeprom_.size() - offset)
     eeprom_.write(offset, bytes.data(), bytes.size());
 }
 
 std::vector<std::uint8_t> SimCamera::flash(std::size_t offset, std::size_t length) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   offset = std::min(offset, flash_.size());
   length = std::min(length, flash_.size() - offset);
   return std::vector<std::uint8_t>(flash_.data() + offset, flash_.data() + offset + length);
 }
 
 bool SimCamera::booted() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return booted_;
 }
 
 SimFirmwareVersion SimCamera::firmwareVersion() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return version_;
 }
 
 std::uint64_t SimCamera::capturesSent() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return capturesSent_;
 }
 
-std::string SimCamera::eepromPath() const { return eeprom_.path(); }
+std::string SimCamera::eepromPath() const {
+  MutexLocker lock(mutex_);
+  return eeprom_.path();
+}
 std::string SimCamera::flashPath() const { return simDataDirectory() + "/" + serial_ + ".flash"; }
 
 SimPanorama SimCamera::panorama(std::uint64_t capture) const {
@@ -200,7 +203,7 @@ SimPanorama SimCamera::panorama(std::uint64_t capture) const {
 SimPanorama SimCamera::lastPanorama() const {
   std::uint64_t capture;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     capture = lastSceneCapture_;
   }
   return panorama(capture);
@@ -210,7 +213,7 @@ void SimCamera::renderCapture(std::uint64_t number, std::uint8_t* capture) {
   SimSensorState states[kSensorCount];
   std::uint64_t sceneCapture = faults_.freezeScene ? 0 : number;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     for (int k = 0; k < kSensorCount; ++k) {
       const SimSensor& s = sensors_[std::size_t(k)];
       states[k] = {s.brightness(), s.flipRows(), s.flipColumns()};
@@ -219,7 +222,7 @@ void SimCamera::renderCapture(std::uint64_t number, std::uint8_t* capture) {
   }
   double means[kSensorCount];
   {
-    std::lock_guard<std::mutex> render(renderMutex_);
+    MutexLocker render(renderMutex_);
     scene_.compose(sceneCapture, panoramaBuffer_.data());
     simRenderCapture(panoramaBuffer_.data(), scene_.width(), geometry_, states, capture, means);
   }
@@ -228,14 +231,14 @@ void SimCamera::renderCapture(std::uint64_t number, std::uint8_t* capture) {
   double metered = 0;
   for (double m : means) metered += m / kSensorCount;
   if (colour_) metered = (metered - SimColourResponse::kBlack) / SimColourResponse::kMean;
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   for (int k = 0; k < kSensorCount; ++k) sensors_[std::size_t(k)].autoAdjust(metered);
 }
 
 void SimCamera::captureSent() {
   bool unplugNow = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     ++capturesSent_;
     int left = faults_.unplugAfterCaptures.load();
     if (left > 0) {

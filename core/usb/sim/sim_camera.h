@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/async/mutex.h"
 #include "core/usb/camera_protocol.h"
 #include "core/usb/sim/sim_faults.h"
 #include "core/usb/sim/sim_flash.h"
@@ -104,18 +104,18 @@ class SimCamera : public SimStreamSource, public std::enable_shared_from_this<Si
     bool reboot = false;
   };
 
-  void powerUp();  // under mutex_
-  bool disconnect();  // under mutex_: true if it was plugged
-  void afterUnlock(bool changed, bool reboot);
-  int registerWrite(const std::uint8_t* data, std::size_t length, Outcome& outcome);
-  int registerRead(std::uint8_t* data, std::size_t length);
-  std::uint32_t readRegister(std::uint32_t address) const;
-  void writeRegister(std::uint32_t address, std::uint32_t value, Outcome& outcome);
+  void powerUp() LUMARO_REQUIRES(mutex_);
+  bool disconnect() LUMARO_REQUIRES(mutex_);  // true if it was plugged
+  void afterUnlock(bool changed, bool reboot) LUMARO_EXCLUDES(mutex_);
+  int registerWrite(const std::uint8_t* data, std::size_t length, Outcome& outcome) LUMARO_REQUIRES(mutex_);
+  int registerRead(std::uint8_t* data, std::size_t length) LUMARO_REQUIRES(mutex_);
+  std::uint32_t readRegister(std::uint32_t address) const LUMARO_REQUIRES(mutex_);
+  void writeRegister(std::uint32_t address, std::uint32_t value, Outcome& outcome) LUMARO_REQUIRES(mutex_);
   int flashRequest(bool in, std::uint8_t request, std::uint16_t value, std::uint16_t index, std::uint8_t* data,
-                   std::size_t length);
-  int eepromRequest(bool in, std::uint16_t index, std::uint8_t* data, std::size_t length);
+                   std::size_t length) LUMARO_REQUIRES(mutex_);
+  int eepromRequest(bool in, std::uint16_t index, std::uint8_t* data, std::size_t length) LUMARO_REQUIRES(mutex_);
   // The sensors a register access reaches, by routing and bus address.
-  std::vector<int> routedSensors(bool forRead) const;
+  std::vector<int> routedSensors(bool forRead) const LUMARO_REQUIRES(mutex_);
 
   const std::string serial_;
   const bool colour_;
@@ -123,25 +123,24 @@ class SimCamera : public SimStreamSource, public std::enable_shared_from_this<Si
   const SimScene scene_;
   SimFaults faults_;
 
-  // Guards everything below.
-  mutable std::mutex mutex_;
-  SimCameraHost* host_;
-  bool plugged_ = false;
-  std::uint64_t generation_ = 0;  // grows at every plug and unplug
-  bool deviceOpen_ = false;       // a device of generation_ is open
-  SimStream* stream_ = nullptr;   // that device's stream
-  std::array<SimSensor, camproto::kSensorCount> sensors_;
-  std::uint32_t readSelect_ = 0;
-  std::uint32_t busAddress_ = 0;
-  std::uint32_t routing_ = 0;
-  bool booted_ = false;
-  SimFirmwareVersion version_;  // 0.0.0 when not booted
-  SimFileStore eeprom_;
-  SimFlash flash_;
-  std::uint64_t capturesSent_ = 0;
-  std::uint64_t lastSceneCapture_ = 0;
+  mutable Mutex mutex_;
+  SimCameraHost* host_ LUMARO_GUARDED_BY(mutex_);
+  bool plugged_ LUMARO_GUARDED_BY(mutex_) = false;
+  std::uint64_t generation_ LUMARO_GUARDED_BY(mutex_) = 0;  // grows at every plug and unplug
+  bool deviceOpen_ LUMARO_GUARDED_BY(mutex_) = false;       // a device of generation_ is open
+  SimStream* stream_ LUMARO_GUARDED_BY(mutex_) = nullptr;   // that device's stream
+  std::array<SimSensor, camproto::kSensorCount> sensors_ LUMARO_GUARDED_BY(mutex_);
+  std::uint32_t readSelect_ LUMARO_GUARDED_BY(mutex_) = 0;
+  std::uint32_t busAddress_ LUMARO_GUARDED_BY(mutex_) = 0;
+  std::uint32_t routing_ LUMARO_GUARDED_BY(mutex_) = 0;
+  bool booted_ LUMARO_GUARDED_BY(mutex_) = false;
+  SimFirmwareVersion version_ LUMARO_GUARDED_BY(mutex_);  // 0.0.0 when not booted
+  SimFileStore eeprom_ LUMARO_GUARDED_BY(mutex_);
+  SimFlash flash_ LUMARO_GUARDED_BY(mutex_);
+  std::uint64_t capturesSent_ LUMARO_GUARDED_BY(mutex_) = 0;
+  std::uint64_t lastSceneCapture_ LUMARO_GUARDED_BY(mutex_) = 0;
 
   // Producer thread: the panorama being cut into views.
-  std::mutex renderMutex_;
-  std::vector<std::uint8_t> panoramaBuffer_;
+  Mutex renderMutex_;
+  std::vector<std::uint8_t> panoramaBuffer_ LUMARO_GUARDED_BY(renderMutex_);
 };

@@ -20,7 +20,7 @@ int SimCamera::control(std::uint64_t generation, bool in, std::uint8_t request, 
   Outcome outcome;
   int result = kStall;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     if (!plugged_ || generation != generation_) return kStall;
     // The boot loader's own requests (loading code into RAM) are not
     // simulated.

@@ -20,7 +20,7 @@ SimStream::SimStream(SimStreamSource& source, SimFaults& faults) : source_(sourc
 
 SimStream::~SimStream() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     stop_ = true;
     failPending();
   }
@@ -46,7 +46,7 @@ void SimStream::notifySent(int captures) {
 bool SimStream::submit(SimTransferState& t) {
   int sent;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     if (stop_ || gone_ || t.phase == SimTransferState::Phase::Pending) return false;
     t.phase = SimTransferState::Phase::Pending;
     t.filled = 0;
@@ -60,13 +60,13 @@ bool SimStream::submit(SimTransferState& t) {
 }
 
 bool SimStream::wait(SimTransferState& t, int timeoutMs) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                          [&t] { return t.phase == SimTransferState::Phase::Ended; });
 }
 
 bool SimStream::finish(SimTransferState& t, std::size_t& received) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   if (t.phase != SimTransferState::Phase::Ended) return false;
   t.phase = SimTransferState::Phase::Idle;
   received = t.success ? t.filled : 0;
@@ -74,7 +74,7 @@ bool SimStream::finish(SimTransferState& t, std::size_t& received) {
 }
 
 void SimStream::forget(SimTransferState& t) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   for (auto it = pending_.begin(); it != pending_.end(); ++it) {
     if (*it == &t) {
       pending_.erase(it);
@@ -85,13 +85,13 @@ void SimStream::forget(SimTransferState& t) {
 }
 
 void SimStream::abort() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   failPending();
 }
 
 void SimStream::disconnect() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     gone_ = true;
     failPending();
   }
@@ -99,7 +99,7 @@ void SimStream::disconnect() {
 }
 
 std::uint64_t SimStream::capturesDropped() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   return dropped_;
 }
 
@@ -129,9 +129,10 @@ void SimStream::run() {
   nameCurrentThread("simcam");
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t n = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   while (true) {
-    if (wake_.wait_until(lock, start + captureTime(n), [this] { return stop_ || gone_; })) break;
+    const auto next = start + captureTime(n);
+    if (wake_.wait_until(lock, next, [this]() LUMARO_REQUIRES(mutex_) { return stop_ || gone_; })) break;
     if (ready_.size() >= kBufferedCaptures) {
       ++dropped_;
     } else {

@@ -7,14 +7,13 @@
 // into submitted transfers in submission order; a transfer ends when it is
 // full or when a capture ends (the camera flushes its last, short packet).
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/async/mutex.h"
 #include "core/usb/sim/sim_packetizer.h"
 
 struct SimFaults;
@@ -66,23 +65,23 @@ class SimStream {
   };
 
   void run();
-  int fill();  // under mutex_; returns the captures completed
-  void end(SimTransferState& t, bool success);
-  void failPending();
+  int fill() LUMARO_REQUIRES(mutex_);  // returns the captures completed
+  void end(SimTransferState& t, bool success) LUMARO_REQUIRES(mutex_);
+  void failPending() LUMARO_REQUIRES(mutex_);
   void notifySent(int captures);
 
   SimStreamSource& source_;
-  // Guards everything below and every SimTransferState of this stream.
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;   // producer: stop or disconnect
-  std::condition_variable ended_;  // transfer owners: a transfer ended
-  bool stop_ = false;
-  bool gone_ = false;
-  std::deque<SimTransferState*> pending_;
-  std::deque<std::unique_ptr<Capture>> ready_;
-  std::vector<std::unique_ptr<Capture>> spare_;
-  std::unique_ptr<Capture> current_;  // being sent by packetizer_
-  SimPacketizer packetizer_;
-  std::uint64_t dropped_ = 0;
-  std::thread producer_;
+  // Also guards every SimTransferState of this stream.
+  mutable Mutex mutex_;
+  ConditionVariable wake_;   // producer: stop or disconnect
+  ConditionVariable ended_;  // transfer owners: a transfer ended
+  bool stop_ LUMARO_GUARDED_BY(mutex_) = false;
+  bool gone_ LUMARO_GUARDED_BY(mutex_) = false;
+  std::deque<SimTransferState*> pending_ LUMARO_GUARDED_BY(mutex_);
+  std::deque<std::unique_ptr<Capture>> ready_ LUMARO_GUARDED_BY(mutex_);
+  std::vector<std::unique_ptr<Capture>> spare_ LUMARO_GUARDED_BY(mutex_);
+  std::unique_ptr<Capture> current_ LUMARO_GUARDED_BY(mutex_);  // being sent by packetizer_
+  SimPacketizer packetizer_ LUMARO_GUARDED_BY(mutex_);
+  std::uint64_t dropped_ LUMARO_GUARDED_BY(mutex_) = 0;
+  std::thread producer_ LUMARO_GUARDED_BY(mutex_);
 };

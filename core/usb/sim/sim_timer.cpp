@@ -6,7 +6,7 @@ SimTimer::~SimTimer() { stop(); }
 
 void SimTimer::schedule(int delayMs, std::function<void()> action) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     if (stop_) return;
     due_.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), std::move(action));
   }
@@ -15,7 +15,7 @@ void SimTimer::schedule(int delayMs, std::function<void()> action) {
 
 void SimTimer::stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLocker lock(mutex_);
     stop_ = true;
     due_.clear();
   }
@@ -24,7 +24,7 @@ void SimTimer::stop() {
 }
 
 void SimTimer::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLocker lock(mutex_);
   while (!stop_) {
     if (due_.empty()) {
       wake_.wait(lock);

@@ -3,11 +3,11 @@
 // reboot) on one thread that it starts and joins.
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <thread>
+
+#include "core/async/mutex.h"
 
 class SimTimer {
  public:
@@ -23,10 +23,9 @@ class SimTimer {
  private:
   void run();
 
-  // Guards stop_ and due_.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due_;
+  Mutex mutex_;
+  ConditionVariable wake_;
+  bool stop_ LUMARO_GUARDED_BY(mutex_) = false;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due_ LUMARO_GUARDED_BY(mutex_);
   std::thread thread_;
 };

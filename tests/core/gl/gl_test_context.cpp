@@ -2,10 +2,9 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
+#include "core/async/mutex.h"
 #include "core/gl/gl_hooks.h"
 
 namespace {
@@ -41,9 +40,9 @@ void destroyContext(OffscreenContext* c) {
 // The context the hooks acquire without a thread context. Main thread.
 OffscreenContext* mainContext = nullptr;
 
-std::mutex gateMutex;  // guards held
-std::condition_variable gateOpened;
-bool held = false;
+Mutex gateMutex;
+ConditionVariable gateOpened;
+bool held LUMARO_GUARDED_BY(gateMutex) = false;
 
 }  // namespace
 
@@ -56,8 +55,8 @@ bool ensureTestGLContext() {
     GLHooks hooks;
     hooks.acquire = [](GLContextHandle h) {
       if (h) {
-        std::unique_lock<std::mutex> lock(gateMutex);
-        gateOpened.wait(lock, [] { return !held; });
+        MutexLocker lock(gateMutex);
+        gateOpened.wait(lock, []() LUMARO_REQUIRES(gateMutex) { return !held; });
       }
       auto* c = h ? static_cast<OffscreenContext*>(h) : mainContext;
       if (!c || QOpenGLContext::currentContext() == c->context) return false;
@@ -88,7 +87,7 @@ bool replaceTestGLContext() {
 
 void holdThreadGLContexts(bool hold) {
   {
-    std::lock_guard<std::mutex> lock(gateMutex);
+    MutexLocker lock(gateMutex);
     held = hold;
   }
   gateOpened.notify_all();

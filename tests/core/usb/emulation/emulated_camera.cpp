@@ -7,13 +7,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "core/async/mutex.h"
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_ids.h"
 #include "tests/core/usb/emulation/usb_descriptors.h"
@@ -86,7 +85,7 @@ struct EmulatedCamera::Impl : UsbfsDeviceSource {
 
   // UsbfsDeviceSource (worker thread).
   bool present(const std::string& devnode) override {
-    std::lock_guard<std::mutex> lock(mutex);
+    MutexLocker lock(mutex);
     return onBus && devnode == devnodeOf(devnum);
   }
   std::unique_ptr<UsbDevice> open() override {
@@ -99,15 +98,15 @@ struct EmulatedCamera::Impl : UsbfsDeviceSource {
 
   // Any thread: the model was plugged or unplugged.
   void modelChanged() {
-    std::lock_guard<std::mutex> lock(mutex);
+    MutexLocker lock(mutex);
     ++changes;
     wake.notify_all();
   }
 
   void plugLoop() {
-    std::unique_lock<std::mutex> lock(mutex);
+    MutexLocker lock(mutex);
     while (true) {
-      wake.wait(lock, [this] { return stop || changes > applied; });
+      wake.wait(lock, [this]() LUMARO_REQUIRES(mutex) { return stop || changes > applied; });
       if (stop) return;
       // Each change flips the plug state, in order.
       const bool add = !onBus;
@@ -124,7 +123,7 @@ struct EmulatedCamera::Impl : UsbfsDeviceSource {
   void addDevice() {
     int number;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      MutexLocker lock(mutex);
       number = ++devnum;
     }
     // The handler first, so that an open right after the uevent is answered.
@@ -135,7 +134,7 @@ struct EmulatedCamera::Impl : UsbfsDeviceSource {
       g_clear_error(&error);
     }
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      MutexLocker lock(mutex);
       onBus = true;
       ++added;
     }
@@ -147,7 +146,7 @@ struct EmulatedCamera::Impl : UsbfsDeviceSource {
 
   void removeDevice() {
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      MutexLocker lock(mutex);
       onBus = false;
     }
     umockdev_testbed_uevent(testbed, kSysPath, "remove");
@@ -160,14 +159,15 @@ struct EmulatedCamera::Impl : UsbfsDeviceSource {
   SimBackend backend;
   UsbfsHandler handler;
 
-  // Guards the plug state below.
-  std::mutex mutex;
-  std::condition_variable wake, settled;
-  bool stop = false;
-  bool onBus = false;
-  int devnum = kFirstDeviceNumber - 1;
-  int added = 0;
-  std::uint64_t changes = 0, applied = 0;
+  // The plug state.
+  Mutex mutex;
+  ConditionVariable wake, settled;
+  bool stop LUMARO_GUARDED_BY(mutex) = false;
+  bool onBus LUMARO_GUARDED_BY(mutex) = false;
+  int devnum LUMARO_GUARDED_BY(mutex) = kFirstDeviceNumber - 1;
+  int added LUMARO_GUARDED_BY(mutex) = 0;
+  std::uint64_t changes LUMARO_GUARDED_BY(mutex) = 0;
+  std::uint64_t applied LUMARO_GUARDED_BY(mutex) = 0;
   std::thread plugThread;
 };
 
@@ -178,7 +178,7 @@ EmulatedCamera::EmulatedCamera(std::string serial) : impl_(std::make_unique<Impl
 
 EmulatedCamera::~EmulatedCamera() {
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    MutexLocker lock(impl_->mutex);
     impl_->stop = true;
     impl_->wake.notify_all();
   }
@@ -213,9 +213,9 @@ void EmulatedCamera::forget() {
 }
 
 bool EmulatedCamera::waitSettled(int timeoutMs) {
-  std::unique_lock<std::mutex> lock(impl_->mutex);
+  MutexLocker lock(impl_->mutex);
   return impl_->settled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                 [this] { return impl_->applied == impl_->changes; });
+                                 [this]() LUMARO_REQUIRES(impl_->mutex) { return impl_->applied == impl_->changes; });
 }
 
 std::shared_ptr<SimCamera> EmulatedCamera::camera() { return impl_->backend.camera(impl_->serial_); }
@@ -223,11 +223,11 @@ std::shared_ptr<SimCamera> EmulatedCamera::camera() { return impl_->backend.came
 EmulatedBusFaults& EmulatedCamera::busFaults() { return impl_->busFaults; }
 
 int EmulatedCamera::deviceNumber() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  MutexLocker lock(impl_->mutex);
   return impl_->devnum;
 }
 
 int EmulatedCamera::timesAdded() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  MutexLocker lock(impl_->mutex);
   return impl_->added;
 }
