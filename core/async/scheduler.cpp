@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/async/future.h"
+#include "core/async/main_wake.h"
+#include "core/async/mutex.h"
 #include "core/async/scheduler_internal.h"
 #include "core/async/timers_internal.h"
 #include "core/async/value_future.h"
@@ -39,10 +41,11 @@ struct AssignTarget {
   bool listed = false;
 };
 struct AssignState {
-  std::mutex lock;  // guards everything below
-  std::unordered_map<FutureImpl*, AssignTarget> targets;
-  std::vector<FutureImpl*> pending;  // targets with work, in first-listed order
-  std::uint64_t nextSerial = 1;
+  Mutex lock;
+  std::unordered_map<FutureImpl*, AssignTarget> targets LUMARO_GUARDED_BY(lock);
+  // Targets with work, in first-listed order.
+  std::vector<FutureImpl*> pending LUMARO_GUARDED_BY(lock);
+  std::uint64_t nextSerial LUMARO_GUARDED_BY(lock) = 1;
 };
 AssignState& assigns() {
   static AssignState* s = new AssignState;  // outlives static destructors of futures
@@ -108,11 +111,15 @@ bool isMainThread() {
   return g_mainRecorded.load(std::memory_order_acquire) && g_mainThread == std::this_thread::get_id();
 }
 
+namespace {
+void applyPostedAssignments();
+}  // namespace
+
 namespace async_detail {
 
 void registerAssignTarget(FutureImpl* target) {
   auto& s = assigns();
-  std::lock_guard<std::mutex> g(s.lock);
+  MutexLocker g(s.lock);
   AssignTarget& t = s.targets[target];
   t.serial = s.nextSerial++;
 }
@@ -121,7 +128,7 @@ void unregisterAssignTarget(FutureImpl* target) {
   auto& s = assigns();
   std::vector<std::unique_ptr<ValueFutureAssign>> dropped;
   {
-    std::lock_guard<std::mutex> g(s.lock);
+    MutexLocker g(s.lock);
     auto it = s.targets.find(target);
     if (it == s.targets.end()) return;
     dropped.swap(it->second.queue);
@@ -139,14 +146,20 @@ void postAssign(FutureImpl* target, std::unique_ptr<ValueFutureAssign> assignmen
     return;
   }
   auto& s = assigns();
-  std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.targets.find(target);
-  if (it == s.targets.end()) return;  // target already gone: dropped (outside the lock would be nicer, but it is rare)
-  it->second.queue.push_back(std::move(assignment));
-  if (!it->second.listed) {
-    it->second.listed = true;
-    s.pending.push_back(target);
+  bool first = false;
+  {
+    MutexLocker g(s.lock);
+    auto it = s.targets.find(target);
+    if (it == s.targets.end()) return;  // target already gone: dropped (outside the lock would be nicer, but it is rare)
+    it->second.queue.push_back(std::move(assignment));
+    if (!it->second.listed) {
+      it->second.listed = true;
+      first = s.pending.empty();
+      s.pending.push_back(target);
+    }
   }
+  // One application per batch: later posts join the batch until it runs.
+  if (first) postToMain(applyPostedAssignments);
 }
 
 namespace {
@@ -159,7 +172,7 @@ struct Batch {
 
 bool stillLive(FutureImpl* target, std::uint64_t serial) {
   auto& s = assigns();
-  std::lock_guard<std::mutex> g(s.lock);
+  MutexLocker g(s.lock);
   auto it = s.targets.find(target);
   return it != s.targets.end() && it->second.serial == serial;
 }
@@ -168,7 +181,7 @@ void applyPostedAssignments() {
   auto& s = assigns();
   std::vector<Batch> batch;
   {
-    std::lock_guard<std::mutex> g(s.lock);
+    MutexLocker g(s.lock);
     if (s.pending.empty()) return;
     batch.reserve(s.pending.size());
     for (FutureImpl* t : s.pending) {
@@ -211,5 +224,7 @@ void coreTick() {
   runDueTimers();
   drainActivations();
   pollAll();
-  applyPostedAssignments();
+  // Posted assignments, finished worker jobs, file completions: whatever
+  // the loop's wake has not already drained.
+  drainMainPosts();
 }
