@@ -9,7 +9,7 @@
 enum class TickStage {
   DeviceService = 2,  // open devices, then deferred handle releases
   DriverPoll = 3,     // every registered driver
-  FileDelivery = 4,   // finished asynchronous file requests
+  FileDelivery = 4,   // retries of file work that had to wait (row backlog, database finish)
   MemoryTrim = 5,     // pooled memory nobody needed lately goes back to the system
 };
 

@@ -1,57 +1,82 @@
 #include "core/async/main_wake.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <deque>
 #include <utility>
 
+#include "core/async/mutex.h"
+
 namespace {
-// Shared by every thread: the lock guards `woken` and `listener`.
-struct Wake {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool woken = false;
-  std::function<void()> listener;
+// Shared by every thread.
+struct MainPosts {
+  Mutex lock;
+  ConditionVariable changed;  // woken went true
+  std::deque<std::function<void()>> queue LUMARO_GUARDED_BY(lock);
+  bool woken LUMARO_GUARDED_BY(lock) = false;
+  std::function<void()> listener LUMARO_GUARDED_BY(lock);
 };
-Wake& wake() {
-  static Wake* w = new Wake;  // worker threads may still wake it while statics are destroyed
-  return *w;
+MainPosts& posts() {
+  static MainPosts* p = new MainPosts;  // worker threads may still post while statics are destroyed
+  return *p;
 }
 }  // namespace
 
-void wakeMainLoop() {
-  Wake& w = wake();
-  std::lock_guard<std::mutex> g(w.lock);
-  if (w.woken) return;
-  w.woken = true;
-  w.changed.notify_one();
+void postToMain(std::function<void()> work) {
+  MainPosts& p = posts();
+  MutexLocker g(p.lock);
+  p.queue.push_back(std::move(work));
+  if (p.woken) return;
+  p.woken = true;
+  p.changed.notify_one();
   // Under the lock: a listener being replaced is never called afterwards.
-  if (w.listener) w.listener();
+  if (p.listener) p.listener();
+}
+
+int drainMainPosts() {
+  MainPosts& p = posts();
+  std::size_t due = 0;
+  {
+    MutexLocker g(p.lock);
+    due = p.queue.size();
+  }
+  int ran = 0;
+  for (; due > 0; --due) {
+    std::function<void()> work;
+    {
+      MutexLocker g(p.lock);
+      if (p.queue.empty()) break;
+      work = std::move(p.queue.front());
+      p.queue.pop_front();
+    }
+    work();
+    ++ran;
+  }
+  return ran;
 }
 
 bool waitForMainWake(std::chrono::steady_clock::time_point deadline) {
-  Wake& w = wake();
-  std::unique_lock<std::mutex> g(w.lock);
-  const bool woken = w.changed.wait_until(g, deadline, [&] { return w.woken; });
-  w.woken = false;
+  MainPosts& p = posts();
+  MutexLocker g(p.lock);
+  const bool woken = p.changed.wait_until(g, deadline, [&]() LUMARO_NO_THREAD_SAFETY_ANALYSIS { return p.woken; });
+  p.woken = false;
   return woken;
 }
 
 void setMainWakeListener(std::function<void()> listener) {
-  Wake& w = wake();
+  MainPosts& p = posts();
   std::function<void()> old;
   {
-    std::lock_guard<std::mutex> g(w.lock);
-    old = std::move(w.listener);
-    w.listener = std::move(listener);
+    MutexLocker g(p.lock);
+    old = std::move(p.listener);
+    p.listener = std::move(listener);
     // A wake nobody took (from a time without a listener) would hold back
     // every later one.
-    w.woken = false;
+    p.woken = false;
   }
   // `old` goes here, outside the lock.
 }
 
 bool takeMainWake() {
-  Wake& w = wake();
-  std::lock_guard<std::mutex> g(w.lock);
-  return std::exchange(w.woken, false);
+  MainPosts& p = posts();
+  MutexLocker g(p.lock);
+  return std::exchange(p.woken, false);
 }

@@ -1,15 +1,25 @@
 #pragma once
-// Lets a thread that hands results to the main thread (file transfers,
-// image encodings) cut the main loop's wait for its next step short, so a
-// chain of hand-overs does not pay a whole step per link. Loops that neither
-// wait here nor listen keep their steady pace.
+// The one way back to the main thread: any thread posts a function, and the
+// main loop runs it at once. Posting wakes whichever loop the program has:
+// the command-line tool's tick loop waits here (waitForMainWake), the
+// window's event loop listens (setMainWakeListener), and every core step
+// drains what is still posted as well, so work posted where nobody waits
+// runs at the next step at the latest.
 
 #include <chrono>
 #include <functional>
 
-// Any thread. Wakes the main loop's current or next waitForMainWake, or
-// calls the listener (on this thread) when the loop was not woken yet.
-void wakeMainLoop();
+// Any thread. Queues `work` for the main thread, in posting order, and
+// wakes the main loop's current or next waitForMainWake, or calls the
+// listener (on this thread) when the loop was not woken yet. A post from
+// the main thread is queued too: it runs outside whatever pass posted it.
+void postToMain(std::function<void()> work);
+
+// Main thread. Runs the work posted before the call, in posting order; work
+// posted while it runs waits for the next drain (its post wakes the loop
+// again). Returns how many ran. An exception from one leaves the rest
+// queued.
+int drainMainPosts();
 
 // Main thread. Returns at `deadline`, or earlier when woken since the last
 // return; true when woken.
@@ -17,9 +27,9 @@ bool waitForMainWake(std::chrono::steady_clock::time_point deadline);
 
 // For a loop that cannot wait here (the window's event loop): `listener`
 // runs at the first wake after each takeMainWake, on the waking thread, and
-// must only post work to the main thread. An empty function stops it; once
-// this returns, the old listener is not running and will not run again.
-// Main thread.
+// must only post an event to the main thread that drains. An empty function
+// stops it; once this returns, the old listener is not running and will not
+// run again. Main thread.
 void setMainWakeListener(std::function<void()> listener);
 // Main thread: clears the wake, so that the next one calls the listener
 // again; true when there was one.

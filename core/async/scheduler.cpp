@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "core/async/future.h"
+#include "core/async/main_wake.h"
+#include "core/async/mutex.h"
 #include "core/async/scheduler_internal.h"
 #include "core/async/timers_internal.h"
 #include "core/async/value_future.h"
@@ -18,7 +19,7 @@ namespace {
 
 std::atomic<bool> g_mainRecorded{false};
 std::thread::id g_mainThread;
-std::mutex g_mainThreadMutex;
+Mutex g_mainThreadMutex;  // one recording at a time; the flag publishes it
 
 // Activation queue: intrusive doubly linked list through FutureImpl.
 struct ActivationQueue {
@@ -39,10 +40,11 @@ struct AssignTarget {
   bool listed = false;
 };
 struct AssignState {
-  std::mutex lock;  // guards everything below
-  std::unordered_map<FutureImpl*, AssignTarget> targets;
-  std::vector<FutureImpl*> pending;  // targets with work, in first-listed order
-  std::uint64_t nextSerial = 1;
+  Mutex lock;
+  std::unordered_map<FutureImpl*, AssignTarget> targets LUMARO_GUARDED_BY(lock);
+  // Targets with work, in first-listed order.
+  std::vector<FutureImpl*> pending LUMARO_GUARDED_BY(lock);
+  std::uint64_t nextSerial LUMARO_GUARDED_BY(lock) = 1;
 };
 AssignState& assigns() {
   static AssignState* s = new AssignState;  // outlives static destructors of futures
@@ -98,7 +100,7 @@ bool isPolling(const FutureImpl* f) {
 }
 
 void recordMainThread() {
-  std::lock_guard<std::mutex> g(g_mainThreadMutex);
+  MutexLocker g(g_mainThreadMutex);
   if (g_mainRecorded.load()) return;
   g_mainThread = std::this_thread::get_id();
   g_mainRecorded.store(true, std::memory_order_release);
@@ -110,11 +112,15 @@ bool isMainThread() {
 
 bool mainThreadRecorded() { return g_mainRecorded.load(std::memory_order_acquire); }
 
+namespace {
+void applyPostedAssignments();
+}  // namespace
+
 namespace async_detail {
 
 void registerAssignTarget(FutureImpl* target) {
   auto& s = assigns();
-  std::lock_guard<std::mutex> g(s.lock);
+  MutexLocker g(s.lock);
   AssignTarget& t = s.targets[target];
   t.serial = s.nextSerial++;
 }
@@ -123,7 +129,7 @@ void unregisterAssignTarget(FutureImpl* target) {
   auto& s = assigns();
   std::vector<std::unique_ptr<ValueFutureAssign>> dropped;
   {
-    std::lock_guard<std::mutex> g(s.lock);
+    MutexLocker g(s.lock);
     auto it = s.targets.find(target);
     if (it == s.targets.end()) return;
     dropped.swap(it->second.queue);
@@ -141,14 +147,20 @@ void postAssign(FutureImpl* target, std::unique_ptr<ValueFutureAssign> assignmen
     return;
   }
   auto& s = assigns();
-  std::lock_guard<std::mutex> g(s.lock);
-  auto it = s.targets.find(target);
-  if (it == s.targets.end()) return;  // target already gone: dropped (outside the lock would be nicer, but it is rare)
-  it->second.queue.push_back(std::move(assignment));
-  if (!it->second.listed) {
-    it->second.listed = true;
-    s.pending.push_back(target);
+  bool first = false;
+  {
+    MutexLocker g(s.lock);
+    auto it = s.targets.find(target);
+    if (it == s.targets.end()) return;  // target already gone: dropped (outside the lock would be nicer, but it is rare)
+    it->second.queue.push_back(std::move(assignment));
+    if (!it->second.listed) {
+      it->second.listed = true;
+      first = s.pending.empty();
+      s.pending.push_back(target);
+    }
   }
+  // One application per batch: later posts join the batch until it runs.
+  if (first) postToMain(applyPostedAssignments);
 }
 
 namespace {
@@ -161,7 +173,7 @@ struct Batch {
 
 bool stillLive(FutureImpl* target, std::uint64_t serial) {
   auto& s = assigns();
-  std::lock_guard<std::mutex> g(s.lock);
+  MutexLocker g(s.lock);
   auto it = s.targets.find(target);
   return it != s.targets.end() && it->second.serial == serial;
 }
@@ -170,7 +182,7 @@ void applyPostedAssignments() {
   auto& s = assigns();
   std::vector<Batch> batch;
   {
-    std::lock_guard<std::mutex> g(s.lock);
+    MutexLocker g(s.lock);
     if (s.pending.empty()) return;
     batch.reserve(s.pending.size());
     for (FutureImpl* t : s.pending) {
@@ -213,5 +225,7 @@ void coreTick() {
   runDueTimers();
   drainActivations();
   pollAll();
-  applyPostedAssignments();
+  // Posted assignments, finished worker jobs, file completions: whatever
+  // the loop's wake has not already drained.
+  drainMainPosts();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "core/async/main_tick.h"
 #include "core/async/main_wake.h"
@@ -14,7 +13,7 @@ bool runTicksUntil(const std::function<bool()>& done, int timeoutMs, TickPace pa
   while (true) {
     runMainTick();
     if (done()) return true;
-    const auto now = Clock::now();
+    auto now = Clock::now();
     if (now >= end) return false;
     // A steady pace: a slow tick does not push the later ones back, and an
     // early tick for a result does not move the next step.
@@ -23,8 +22,12 @@ bool runTicksUntil(const std::function<bool()>& done, int timeoutMs, TickPace pa
       if (next < now) next = now;
     }
     const auto until = std::min(next, end);
-    if (pace == TickPace::OnResults) waitForMainWake(until);
-    else std::this_thread::sleep_until(until);
+    // What workers post runs as it comes; at the step (or, for a loop paced
+    // on results, at the first post) the whole tick runs.
+    while (waitForMainWake(until) && pace == TickPace::Steady) {
+      drainMainPosts();
+      if (done()) return true;
+    }
   }
 }
 

@@ -1,13 +1,12 @@
 #include "core/async/timers.h"
 
-#include <condition_variable>
-#include <iostream>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "core/async/clock.h"
+#include "core/async/log.h"
+#include "core/async/mutex.h"
 #include "core/async/scheduler.h"
 #include "core/async/timers_internal.h"
 
@@ -24,13 +23,13 @@ struct TimerRecord {
 };
 
 struct TimerRegistry {
-  std::mutex lock;  // guards every field below
-  std::condition_variable idle;  // signalled when `running` changes
-  int counter = 1;
-  std::unordered_map<int, TimerRecord> timers;
-  DeadlineTable deadlines;  // equal deadlines keep insertion order
-  std::vector<std::pair<int, std::function<void()>>> due;
-  int running = 0;  // id whose callback runs now, 0 when none
+  Mutex lock;
+  ConditionVariable idle;  // signalled when `running` changes
+  int counter LUMARO_GUARDED_BY(lock) = 1;
+  std::unordered_map<int, TimerRecord> timers LUMARO_GUARDED_BY(lock);
+  DeadlineTable deadlines LUMARO_GUARDED_BY(lock);  // equal deadlines keep insertion order
+  std::vector<std::pair<int, std::function<void()>>> due LUMARO_GUARDED_BY(lock);
+  int running LUMARO_GUARDED_BY(lock) = 0;  // id whose callback runs now, 0 when none
 };
 
 TimerRegistry& registry() {
@@ -42,7 +41,7 @@ TimerRegistry& registry() {
 
 int addTimer(std::uint64_t periodMicros, std::function<void()> callback) {
   auto& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
+  MutexLocker g(r.lock);
   int id = r.counter++;
   TimerRecord& rec = r.timers[id];
   rec.id = id;
@@ -54,13 +53,13 @@ int addTimer(std::uint64_t periodMicros, std::function<void()> callback) {
 
 void removeTimer(int id) {
   auto& r = registry();
-  std::unique_lock<std::mutex> g(r.lock);
+  MutexLocker g(r.lock);
   auto it = r.timers.find(id);
   if (it != r.timers.end()) {
     r.deadlines.erase(it->second.deadline);
     r.timers.erase(it);
   }
-  if (!isMainThread()) r.idle.wait(g, [&] { return r.running != id; });
+  if (!isMainThread()) r.idle.wait(g, [&]() LUMARO_REQUIRES(r.lock) { return r.running != id; });
 }
 
 // Callbacks run without the timer lock held, so that a callback may remove
@@ -70,7 +69,7 @@ void runDueTimers() {
   auto& r = registry();
   std::vector<std::pair<int, std::function<void()>>> due;
   {
-    std::lock_guard<std::mutex> g(r.lock);
+    MutexLocker g(r.lock);
     r.due.clear();
     const std::uint64_t t = nowMicros();
     for (auto it = r.deadlines.begin(); it != r.deadlines.end() && it->first <= t; ++it)
@@ -80,28 +79,28 @@ void runDueTimers() {
   if (due.empty()) return;
   for (auto& d : due) {
     {
-      std::lock_guard<std::mutex> g(r.lock);
+      MutexLocker g(r.lock);
       if (!r.timers.count(d.first)) continue;
       r.running = d.first;
     }
     try {
       d.second();
     } catch (...) {
-      std::lock_guard<std::mutex> g(r.lock);
+      MutexLocker g(r.lock);
       r.running = 0;
       r.idle.notify_all();
       throw;
     }
-    std::lock_guard<std::mutex> g(r.lock);
+    MutexLocker g(r.lock);
     r.running = 0;
     r.idle.notify_all();
   }
-  std::lock_guard<std::mutex> g(r.lock);
+  MutexLocker g(r.lock);
   const std::uint64_t t2 = nowMicros();
   for (auto& d : due) {
     auto it = r.timers.find(d.first);
     if (it == r.timers.end()) {
-      std::cerr << "timer remove race, dropping timer " << d.first << std::endl;
+      LUMARO_INFO(lcAsync) << "timer remove race, dropping timer " << d.first;
       continue;
     }
     r.deadlines.erase(it->second.deadline);

@@ -22,7 +22,7 @@ Future_<ImageFrame> ImageStream_vexa5u3mt9v022::stream(const Future_<bool>& blen
       inputs.offset[s] = calib_->value(s, 1);
     }
   }
-  return makeBlendingStage(std::move(raw), CPUBlendingFilter(inputs), kBlendingDeliveryMs);
+  return makeBlendingStage(std::move(raw), CPUBlendingFilter(inputs));
 }
 
 bool colourFromDeviceName(const std::string& deviceName) {

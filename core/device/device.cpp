@@ -15,11 +15,6 @@ std::set<DeviceImpl*>& deviceRegistry() {
   return *r;
 }
 
-std::vector<FutureHandle>& deferredReleases() {
-  static auto* r = new std::vector<FutureHandle>;
-  return *r;
-}
-
 std::string splitName(const std::string& name, bool before) {
   const auto colon = name.find(':');
   if (colon == std::string::npos) return "<null>";
@@ -161,10 +156,6 @@ std::string devicePath(const std::string& type, const std::string& serial) { ret
 
 const std::set<DeviceImpl*>& liveDevices() { return deviceRegistry(); }
 
-void deferRelease(FutureHandle handle) {
-  if (handle) deferredReleases().push_back(std::move(handle));
-}
-
 void serviceDevices() {
   // Hold every device for the pass: one device's service may drop the last
   // reference to another.
@@ -172,9 +163,5 @@ void serviceDevices() {
   for (DeviceImpl* d : deviceRegistry()) devices.push_back(DeviceRef::share(d));
   for (const DeviceRef& d : devices) d->service();
   devices.clear();
-  // Dropping a program may drop a device and, with it, further handles.
-  while (!deferredReleases().empty()) {
-    std::vector<FutureHandle> batch;
-    batch.swap(deferredReleases());
-  }
+  releaseDeferred();
 }

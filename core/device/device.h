@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/deferred_release.h"
 #include "core/async/future.h"
 #include "core/async/main_thread.h"
 #include "core/async/value_future.h"
@@ -112,10 +113,6 @@ std::string devicePath(const std::string& type, const std::string& serial);
 
 // Every live device, ordered by identity.
 const std::set<DeviceImpl*>& liveDevices();
-
-// Drops `handle` at the end of the next device service, outside any
-// notification pass of the future it refers to.
-void deferRelease(FutureHandle handle);
 
 // Runs service on every live device, then drops the deferred handles. Runs
 // in the application tick after coreTick.

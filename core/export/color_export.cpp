@@ -1,5 +1,7 @@
 #include "core/export/color_export.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "core/color/color_camera.h"
@@ -13,6 +15,14 @@ namespace {
 Image cpuColor(const Image& mosaic, const ColorParams& params) {
   thread_local CPUColorProc proc;
   return proc.process(mosaic, params);
+}
+
+// The process's colour workers while any exporter holds them: one per
+// processor, at least two and at most eight.
+std::shared_ptr<WorkerPool> colorPool() {
+  static std::weak_ptr<WorkerPool> current;
+  return WorkerPool::shared(
+      current, WorkerPool::Options(std::clamp(int(std::thread::hardware_concurrency()), 2, 8), "export-colour"));
 }
 
 }  // namespace
@@ -58,7 +68,7 @@ std::int64_t ColorExport::bytesHeld() const {
 }
 
 int ColorExport::submitToCpu(const Image& mosaic, std::int32_t index) {
-  if (!pool_) pool_ = ExportWorkerPool::acquire();
+  if (!pool_) pool_ = colorPool();
   const ColorParams params = params_;
   return pool_->submit([mosaic, params] { return cpuColor(mosaic, params); },
                        [this, index](int number, Image result) {

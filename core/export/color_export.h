@@ -17,9 +17,9 @@
 #include <string>
 
 #include "core/async/timers.h"
+#include "core/async/worker_pool.h"
 #include "core/color/color_params.h"
 #include "core/color/main_thread_color_proc.h"
-#include "core/export/export_worker_pool.h"
 #include "core/export/record_export_base.h"
 #include "core/export/record_export_factory.h"
 
@@ -82,7 +82,7 @@ class ColorExport : public RecordExportBase {
   std::unique_ptr<RecordExportBase> inner_;
   ColorParams params_;
   std::unique_ptr<MainThreadColorProc> gpu_;
-  std::shared_ptr<ExportWorkerPool> pool_;
+  std::shared_ptr<WorkerPool> pool_;
   std::deque<Job> jobs_;
   bool finishPending_ = false;
   bool handing_ = false;

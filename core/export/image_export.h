@@ -66,7 +66,7 @@ class ImageExport : public RecordExportBase {
   std::string extension_;
   int region_ = -1;
   std::shared_ptr<RecordExportTarget> target_;
-  std::shared_ptr<ImageExportPool> pool_;
+  std::shared_ptr<WorkerPool> pool_;
   std::deque<Job> jobs_;
   // Files named per capture index so far: a damaged take may hold two
   // frames of one capture, and the second must not replace the first.

@@ -1,27 +1,6 @@
 #include "core/export/record_export_driver.h"
 
-#include "core/async/scheduler.h"
 #include "core/record/track_list_future.h"
-
-namespace {
-
-// Runs the driver's step every core step until the run is finished.
-class DriverTickImpl : public FutureImpl {
- public:
-  explicit DriverTickImpl(RecordExportDriver* driver) : driver_(driver) { startPolling(this); }
-  void poll() override {
-    if (driver_) driver_->tick();
-  }
-  void detach() {
-    driver_ = nullptr;
-    stopPolling(this);
-  }
-
- private:
-  RecordExportDriver* driver_;
-};
-
-}  // namespace
 
 RecordExportDriver::RecordExportDriver(std::vector<RecordTrackInfo> tracks, std::string format,
                                        std::shared_ptr<RecordExportTarget> target, RecordExportParams params)
@@ -35,14 +14,14 @@ RecordExportDriver::RecordExportDriver(std::vector<RecordTrackInfo> tracks, std:
         if (t.fn == d.kept) duplicates_.push_back(d);
   toScan_ = tracks;
   toExport_ = std::move(tracks);
-  ticker_ = FutureHandle::adopt(new DriverTickImpl(this));
+  ticker_ = EveryStep([this] { tick(); });
   // Before any frame is read: a run that cannot write says so at once.
   std::string why;
   if (!target_->checkOutputDir(why)) stop("cannot write to " + target_->baseDir() + ": " + why);
 }
 
 RecordExportDriver::~RecordExportDriver() {
-  static_cast<DriverTickImpl*>(ticker_.get())->detach();
+  ticker_.stop();
   // Sources first: their exporters hand nothing more to the target.
   scanning_.reset();
   active_.clear();
@@ -55,12 +34,12 @@ void RecordExportDriver::stop(const std::string& why) {
   toExport_.clear();
   error_.set(why);
   status_.set(why);
-  static_cast<DriverTickImpl*>(ticker_.get())->detach();
+  ticker_.stop();
   finished_.set(true);
 }
 
 void RecordExportDriver::finish() {
-  static_cast<DriverTickImpl*>(ticker_.get())->detach();
+  ticker_.stop();
   target_->finish();
   finished_.set(true);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/every_step.h"
 #include "core/async/future.h"
 #include "core/async/value_future.h"
 #include "core/export/record_export_source.h"
@@ -106,5 +107,5 @@ class RecordExportDriver {
   ValueFuture_<bool> finished_ = makeValueFuture<bool>(false);
   ValueFuture_<std::int64_t> missing_ = makeValueFuture<std::int64_t>();
   ValueFuture_<std::string> error_ = makeValueFuture<std::string>(std::string());
-  FutureHandle ticker_;
+  EveryStep ticker_;
 };

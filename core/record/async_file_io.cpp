@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-#include "core/async/main_tick.h"
 #include "core/async/main_wake.h"
 #include "core/async/thread_name.h"
 #include "core/record/block_transfer.h"
 
 namespace {
-// Finished file requests reach their clients on the main thread once a tick.
-const TickHookRegistration fileDelivery(TickStage::FileDelivery, [] { deliverCompletions(); });
-
 // The bytes a transfer of `length` covers on the disk: whole blocks.
 std::int64_t roundUp(std::int32_t length, std::int32_t block) {
   return block > 0 && length > 0 ? (std::int64_t(length) + block - 1) / block * block : 0;
@@ -109,7 +105,10 @@ void AsyncFileIO::workerLoop() {
     busy_.erase(std::find(busy_.begin(), busy_.end(), file));
     ready_.push_back(file);
     for (auto& r : run) completed_.push_back(std::move(r));
-    wakeMainLoop();
+    if (!deliveryPosted_) {
+      deliveryPosted_ = true;
+      postToMain([] { ::deliverCompletions(); });
+    }
   }
 }
 
@@ -171,6 +170,7 @@ void AsyncFileIO::deliverCompletions() {
   {
     MutexLocker lock(mutex_);
     done.swap(completed_);
+    deliveryPosted_ = false;
   }
   for (auto& r : done) {
     {

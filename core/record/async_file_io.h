@@ -2,7 +2,8 @@
 // Process-wide asynchronous block file I/O. Clients queue reads and writes
 // against an open file descriptor; one worker thread transfers them, one
 // request per file at a time and in submission order per file; completions
-// run on whichever thread calls deliverCompletions (the main tick does so).
+// run on whichever thread calls deliverCompletions; finished requests post
+// a delivery to the main thread (postToMain), so they reach it at once.
 
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,8 @@ class AsyncFileIO {
   std::vector<FileHandle> busy_ LUMARO_GUARDED_BY(mutex_);
   std::set<std::pair<FileHandle, int>> cancelled_ LUMARO_GUARDED_BY(mutex_);
   std::vector<std::unique_ptr<Request>> completed_ LUMARO_GUARDED_BY(mutex_);
+  // A delivery is posted to the main thread and has not yet run.
+  bool deliveryPosted_ LUMARO_GUARDED_BY(mutex_) = false;
   int nextId_ LUMARO_GUARDED_BY(mutex_) = 1;
   bool workerStarted_ LUMARO_GUARDED_BY(mutex_) = false;
   bool stop_ LUMARO_GUARDED_BY(mutex_) = false;

@@ -1,7 +1,6 @@
 #include "core/video_export/video_export.h"
 
 #include <exception>
-#include <optional>
 #include <utility>
 
 #include "core/export/export_paths.h"
@@ -29,21 +28,15 @@ VideoExport::VideoExport(const std::string& format, RecordExportSource& source, 
                   source.target()) {}
 
 VideoExport::VideoExport(const std::string& format, int region, int crf, std::shared_ptr<RecordExportTarget> target)
-    : format_(findVideoFormat(format)), region_(region), crf_(crf), target_(std::move(target)) {
-  ticker_ = ScopedTimer(0, [this] { collect(); });
-}
+    : format_(findVideoFormat(format)),
+      region_(region),
+      crf_(crf),
+      target_(std::move(target)),
+      encoder_(WorkerPool::Options(1, "video-encode")) {}
 
-VideoExport::~VideoExport() {
-  ticker_.reset();
-  if (encoder_.joinable()) {
-    {
-      MutexLocker lock(mutex_);
-      cancelled_ = true;
-    }
-    wake_.notify_one();
-    encoder_.join();
-  }
-}
+// Pictures not yet encoded are never encoded; the writer, unless it
+// finished, removes its partial file.
+VideoExport::~VideoExport() { encoder_.stop(); }
 
 void VideoExport::start(const RecordTrackInfo& track) {
   started_ = true;
@@ -66,7 +59,8 @@ void VideoExport::start(const RecordTrackInfo& track) {
     target_->reportFailure("failed to write " + path_ + ": cannot create " + dir + why);
     return;
   }
-  encoder_ = std::thread([this, path = path_] { encoderLoop(path); });
+  writer_ = std::make_unique<VideoFileWriter>(path_, *format_, crf_);
+  encoding_ = true;
 }
 
 void VideoExport::exportFrame(const RecordTrackInfo& track, const std::string&, const UID&, std::int64_t timestamp,
@@ -76,98 +70,62 @@ void VideoExport::exportFrame(const RecordTrackInfo& track, const std::string&, 
     start(track);
   }
   if (failed_) return;  // the run has heard why; the frame counts as dealt with
-  {
-    MutexLocker lock(mutex_);
-    pictures_.push_back({image, microsAfter(timestamp, firstTimestamp_), exportPixelBytes(image)});
-  }
-  wake_.notify_one();
+  const std::int64_t bytes = exportPixelBytes(image);
+  encoder_.submit(
+      [this, image, micros = microsAfter(timestamp, firstTimestamp_)]() mutable {
+        return writePicture(std::move(image), micros);
+      },
+      [this, bytes](int, const std::string& error) {
+        --queued_;
+        queuedBytes_ -= bytes;
+        tookIn(error);
+        roomMade();
+      });
   ++queued_;
-  lastBytes_ = exportPixelBytes(image);
-  queuedBytes_ += lastBytes_;
+  lastBytes_ = bytes;
+  queuedBytes_ += bytes;
 }
 
 void VideoExport::finish() {
   finishAsked_ = true;
-  if (!encoder_.joinable()) {
+  if (!encoding_) {
     closed_ = true;  // nothing was started: no file
     return;
   }
-  {
-    MutexLocker lock(mutex_);
-    finishing_ = true;
-  }
-  wake_.notify_one();
+  encoder_.submit([this] { return finishFile(); }, [this](int, const std::string& error) {
+    tookIn(error);
+    closed_ = true;
+    if (!failed_) target_->countWritten();
+  });
 }
 
-void VideoExport::collect() {
-  int encoded = 0;
-  std::string error;
-  bool done = false;
-  {
-    MutexLocker lock(mutex_);
-    encoded = encoded_;
-    encoded_ = 0;
-    queuedBytes_ -= encodedBytes_;
-    encodedBytes_ = 0;
-    error.swap(error_);
-    done = done_;
-  }
+void VideoExport::tookIn(const std::string& error) {
   if (!error.empty() && !failed_) {
     failed_ = true;
     target_->reportFailure(error);
   }
-  if (done && !closed_) {
-    encoder_.join();
-    closed_ = true;
-    if (!failed_) target_->countWritten();
-  }
-  if (encoded > 0) {
-    queued_ -= encoded;
-    roomMade();
-  }
 }
 
-void VideoExport::encoderLoop(std::string path) {
-  std::optional<VideoFileWriter> writer(std::in_place, std::move(path), *format_, crf_);
-  MutexLocker lock(mutex_);
-  while (true) {
-    if (cancelled_) return;  // the writer removes its partial file
-    if (!pictures_.empty()) {
-      Picture picture = std::move(pictures_.front());
-      pictures_.pop_front();
-      lock.unlock();
-      std::string error;
-      if (writer) {
-        try {
-          writer->write(std::move(picture.image), picture.micros);
-        } catch (const std::exception& e) {
-          error = e.what();
-          writer.reset();  // its partial file goes now; later frames are dropped
-        }
-      }
-      picture.image = Image();
-      lock.lock();
-      ++encoded_;
-      encodedBytes_ += picture.bytes;
-      if (!error.empty()) error_ = error;
-      continue;
-    }
-    if (finishing_) {
-      lock.unlock();
-      std::string error;
-      if (writer) {
-        try {
-          writer->finish();
-        } catch (const std::exception& e) {
-          error = e.what();
-        }
-        writer.reset();
-      }
-      lock.lock();
-      if (!error.empty()) error_ = error;
-      done_ = true;
-      return;
-    }
-    wake_.wait(lock);
+std::string VideoExport::writePicture(Image image, std::int64_t micros) {
+  if (!writer_) return std::string();  // an earlier picture failed: later ones are dropped
+  try {
+    writer_->write(std::move(image), micros);
+  } catch (const std::exception& e) {
+    writer_.reset();  // its partial file goes now
+    return e.what();
   }
+  return std::string();
+}
+
+std::string VideoExport::finishFile() {
+  std::string error;
+  if (writer_) {
+    try {
+      writer_->finish();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    writer_.reset();
+  }
+  return error;
 }

@@ -8,23 +8,22 @@
 // run (the exporter dropped before it finished) or a failed write leaves no
 // file behind.
 //
-// The main thread hands frames in and collects progress every core step;
-// the encoder thread owns the VideoFileWriter. mutex_ guards the frame
-// queue, the finish and cancel requests, the encoded count and bytes, the error text
-// and the done flag: everything the two threads share.
+// The main thread hands frames in; each picture, and the finish, is a job
+// of a one-thread worker pool, whose completions tell the main thread what
+// was encoded. The VideoFileWriter belongs to the pool's thread between
+// start and the exporter's destruction.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "core/async/mutex.h"
-#include "core/async/timers.h"
+#include "core/async/worker_pool.h"
 #include "core/export/record_export_base.h"
 #include "core/export/record_export_factory.h"
 #include "core/export/record_export_target.h"
 #include "core/video_export/video_formats.h"
+
+class VideoFileWriter;
 
 class VideoExport : public RecordExportBase {
  public:
@@ -51,19 +50,15 @@ class VideoExport : public RecordExportBase {
 
   // The file's full path; empty before the first frame.
   const std::string& path() const { return path_; }
-  // Takes in what the encoder thread did: frames encoded, an error, the end.
-  // Every core step.
-  void collect();
 
  private:
-  struct Picture {
-    Image image;
-    std::int64_t micros = 0;
-    std::int64_t bytes = 0;
-  };
-
   void start(const RecordTrackInfo& track);
-  void encoderLoop(std::string path);
+  // Worker: one picture, or the end of the file; the error text, empty when
+  // all went well.
+  std::string writePicture(Image image, std::int64_t micros);
+  std::string finishFile();
+  // Main thread: what a job of the worker did.
+  void tookIn(const std::string& error);
 
   const VideoFormat* format_;
   int region_ = -1;
@@ -73,22 +68,13 @@ class VideoExport : public RecordExportBase {
   bool started_ = false;
   bool failed_ = false;       // a failure was reported; later frames are dropped
   bool finishAsked_ = false;
-  bool closed_ = false;       // the encoder thread is done with the file
-  int queued_ = 0;            // frames handed to the encoder thread, not yet encoded
+  bool encoding_ = false;     // the writer was made: the encoder has a file to finish
+  bool closed_ = false;       // the encoder is done with the file
+  int queued_ = 0;            // frames handed to the encoder, not yet encoded
   std::int64_t queuedBytes_ = 0;  // their pixels
   std::int64_t lastBytes_ = 0;    // of the last picture handed in
   std::int64_t firstTimestamp_ = 0;
-  ScopedTimer ticker_;
 
-  Mutex mutex_;
-  ConditionVariable wake_;
-  std::deque<Picture> pictures_ LUMARO_GUARDED_BY(mutex_);
-  bool finishing_ LUMARO_GUARDED_BY(mutex_) = false;
-  bool cancelled_ LUMARO_GUARDED_BY(mutex_) = false;
-  // Taken off the queue by the encoder since the last collect, and their pixels.
-  int encoded_ LUMARO_GUARDED_BY(mutex_) = 0;
-  std::int64_t encodedBytes_ LUMARO_GUARDED_BY(mutex_) = 0;
-  std::string error_ LUMARO_GUARDED_BY(mutex_);
-  bool done_ LUMARO_GUARDED_BY(mutex_) = false;
-  std::thread encoder_;
+  std::unique_ptr<VideoFileWriter> writer_;  // worker; reset after a failure or the finish
+  WorkerPool encoder_;  // last: stopped before the writer goes
 };

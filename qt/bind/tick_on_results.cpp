@@ -6,18 +6,44 @@
 #include "core/async/main_tick.h"
 #include "core/async/main_wake.h"
 
-TickOnResults::TickOnResults() {
+namespace {
+
+// Main thread only.
+int g_drains = 0;
+int g_ticks = 0;
+
+void onWake() {
+  takeMainWake();
+  if (g_ticks > 0) runMainTick();
+  else drainMainPosts();
+}
+
+void listen() {
+  if (g_drains + g_ticks == 0) {
+    setMainWakeListener(nullptr);
+    return;
+  }
   setMainWakeListener([] {
     // Posted to the application, which outlives any tick: the tick may
-    // well end the run that made this object.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-          takeMainWake();
-          runMainTick();
-        },
-        Qt::QueuedConnection);
+    // well end the run that made the object that listens.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), onWake, Qt::QueuedConnection);
   });
 }
 
-TickOnResults::~TickOnResults() { setMainWakeListener(nullptr); }
+}  // namespace
+
+MainPostDrain::MainPostDrain() {
+  if (g_drains++ + g_ticks == 0) listen();
+}
+
+MainPostDrain::~MainPostDrain() {
+  if (--g_drains + g_ticks == 0) listen();
+}
+
+TickOnResults::TickOnResults() {
+  if (g_drains + g_ticks++ == 0) listen();
+}
+
+TickOnResults::~TickOnResults() {
+  if (g_drains + --g_ticks == 0) listen();
+}

@@ -1,10 +1,13 @@
 #pragma once
-// The one top-level window: menu bar and screen container, and the 30 ms
+// The one top-level window: menu bar and screen container, the 30 ms
 // timer that drives the asynchronous core and the services that join its
-// tick. Main thread only.
+// tick, and the drain of work other threads post to the main thread.
+// Main thread only.
 
 #include <QMainWindow>
 #include <memory>
+
+#include "qt/bind/tick_on_results.h"
 
 class QCloseEvent;
 class QTimerEvent;
@@ -36,6 +39,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Ui_MainWindow> ui_;
   int tickTimer_ = 0;
   bool askBeforeClosing_ = true;
+  MainPostDrain postDrain_;
 };
 
 // The main window while it lives, else null.

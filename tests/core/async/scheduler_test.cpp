@@ -1,25 +1,12 @@
 // Scheduler step, callback timers, timer futures, contexts, duration stats.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <thread>
 
 #include "core/async/async.h"
 #include "tests/support/log_capture.h"
 
 namespace {
-
-// Captures std::cerr for the lifetime of the object.
-class CerrCapture {
- public:
-  CerrCapture() : old_(std::cerr.rdbuf(buf_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old_); }
-  std::string text() const { return buf_.str(); }
-
- private:
-  std::ostringstream buf_;
-  std::streambuf* old_;
-};
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -76,7 +63,7 @@ TEST(Timers, CallbackMayRemoveTimersWithoutDeadlock) {
   });
   idB = addTimer(1, [&] { ++b; });
   sleepMs(3);
-  CerrCapture cap;
+  LogCapture cap;
   coreTick();
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 0);

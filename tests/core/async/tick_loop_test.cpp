@@ -21,7 +21,7 @@ TEST(TickLoop, AResultFromAWorkerIsTakenWithoutWaitingForTheStep) {
   const auto start = std::chrono::steady_clock::now();
   std::thread worker([&] {
     handed = true;
-    wakeMainLoop();
+    postToMain([] {});
   });
   const bool done = runTicksUntil(
       [&] { return handed.load(); }, kBoundMs, TickPace::OnResults, kLongStepMs);
@@ -31,8 +31,8 @@ TEST(TickLoop, AResultFromAWorkerIsTakenWithoutWaitingForTheStep) {
 }
 
 TEST(TickLoop, AWakeBeforeTheWaitIsNotLostAndCountsOnce) {
-  wakeMainLoop();
-  wakeMainLoop();
+  postToMain([] {});
+  postToMain([] {});
   const auto soon = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
   EXPECT_TRUE(waitForMainWake(soon));
   // Both wakes were one: the next wait runs to its deadline.

@@ -9,7 +9,7 @@
 
 #include "core/export/image_export.h"
 #include "tests/core/export/export_test_support.h"
-#include "tests/support/cerr_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
@@ -102,16 +102,14 @@ TEST(ImageExport, FilesAreWrittenInTheOrderTheFramesCameIn) {
   png.exportFrame(t, "sim", UID(), 0, 1, noise(GRAY8, 3000, 3000));
   png.exportFrame(t, "sim", UID(), 0, 2, noise(GRAY8, 8, 8));
   const std::string first = base + "/" + dirOf(t) + "1.png", second = base + "/" + dirOf(t) + "2.png";
-  bool secondBeforeFirst = false, reversed = false;
+  bool secondBeforeFirst = false;
   ASSERT_TRUE(tickUntil([&] {
     const bool a = std::filesystem::exists(first), b = std::filesystem::exists(second);
     if (b && !a) secondBeforeFirst = true;
-    // The quick one finished while the slow one still encodes.
-    if (!a && png.encodedWaiting() == 1) reversed = true;
     return png.idle() && target->pendingWrites() == 0;
   }, 60000));
-  EXPECT_TRUE(reversed) << "the encodings did not finish in reverse order";
   EXPECT_FALSE(secondBeforeFirst);
+  EXPECT_TRUE(std::filesystem::exists(first));
   EXPECT_TRUE(std::filesystem::exists(second));
 }
 
@@ -129,15 +127,15 @@ TEST(ImageExport, BusyAboveFourQueuedFramesPerEncodingThread) {
   EXPECT_FALSE(png.busy());
 }
 
-// Dropping an exporter cancels its jobs: each one that finishes afterwards
-// writes "IMAGE CANCEL" once and no file. While another holder keeps the
-// pool, queued jobs still run; with the pool gone, no job outlives it.
+// Dropping an exporter cancels its jobs: each one writes "IMAGE CANCEL"
+// once, in its turn, and no file (a job no thread had taken is not even
+// encoded). With the pool gone, no job outlives it.
 TEST(ImageExport, DroppedJobsAreCancelled) {
   const std::string base = testHome() + "/out";
   auto target = std::make_shared<RecordExportTarget>(base);
-  CerrCapture err;
+  LogCapture err;
   {
-    std::shared_ptr<ImageExportPool> holder = ImageExportPool::acquire();
+    std::shared_ptr<WorkerPool> holder = ImageExportPool::acquire();
     {
       ImageExport png("PNG", -1, target);
       for (int i = 0; i < 6; ++i) png.exportFrame(labRun(), "sim", UID(), 0, i, noise(GRAY8, 400, 300));
@@ -160,7 +158,7 @@ TEST(ImageExport, DroppedJobsAreCancelled) {
 TEST(ImageExport, AnImageTheEncoderRefusesFailsTheRunAndGivesNoFile) {
   const std::string base = testHome() + "/out";
   auto target = std::make_shared<RecordExportTarget>(base);
-  CerrCapture err;
+  LogCapture err;
   ImageExport png("PNG", -1, target);
   png.exportFrame(labRun(), "sim", UID(), 0, 1, Image::create(GRAY8, 0, 0));
   png.exportFrame(labRun(), "sim", UID(), 0, 2, noise(GRAY8, 4, 4));

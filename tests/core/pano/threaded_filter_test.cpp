@@ -14,8 +14,8 @@
 #include "core/async/function_future.h"
 #include "core/async/value_future.h"
 #include "core/pano/blending_stage.h"
-#include "core/pano/threaded_filter.h"
-#include "core/pano/worker_priority.h"
+#include "core/async/threaded_filter.h"
+#include "core/async/worker_priority.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -59,7 +59,7 @@ using TestFilterImpl = ThreadedFilterImpl<GateFilter, int, int>;
 struct Stage {
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
   ValueFuture_<int> source = makeValueFuture<int>();
-  TestFilterImpl* impl = new TestFilterImpl(source, GateFilter{gate}, 10);
+  TestFilterImpl* impl = new TestFilterImpl(source, GateFilter{gate});
   Future_<int> out = Future_<int>::adopt(impl);
   std::vector<int> seen;
   std::vector<std::thread::id> threads;

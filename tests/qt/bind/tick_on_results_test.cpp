@@ -19,7 +19,7 @@ TickHookRegistration countTicks(TickStage::FileDelivery, [] { ++g_ticks; });
 // program, so every tick seen comes from a wake.
 int ticksFromAWorkersWake() {
   const int before = g_ticks;
-  std::thread([] { wakeMainLoop(); }).join();
+  std::thread([] { postToMain([] {}); }).join();
   QCoreApplication::processEvents();
   return g_ticks - before;
 }
@@ -27,7 +27,7 @@ int ticksFromAWorkersWake() {
 TEST(TickOnResults, AWakeTicksOnceWhileOneLivesAndNeverAfter) {
   recordMainThread();
   // A wake left over from before (nobody listening) holds nothing back.
-  wakeMainLoop();
+  postToMain([] {});
   auto tick = std::make_unique<TickOnResults>();
   EXPECT_EQ(ticksFromAWorkersWake(), 1);
   EXPECT_EQ(ticksFromAWorkersWake(), 1);  // the tick took the first wake, so the next one counts again

@@ -1,4 +1,4 @@
-#include "core/pano/worker_priority.h"
+#include "core/async/worker_priority.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
