@@ -165,12 +165,10 @@ TEST(ExportCommand, ASignalStopsTheRunCleanly) {
     SCOPED_TRACE(signal);
     const std::string out = testHome() + "/out" + std::to_string(signal);
     CliProcess run(LUMARO_CLI, {"export", "Signalled", "--format", "PNG", "--out", out});
-    // The first file in place: the run is under way.
-    ASSERT_TRUE(tickUntil([&] {
-      for (const std::string& f : filesBelow(out))
-        if (std::filesystem::path(f).filename().string()[0] != '.') return true;
-      return false;
-    }));
+    // The take open for reading: the run is under way. (Waiting for its
+    // first file instead races the end of the run where the encoders
+    // outpace the writes, as in a sanitizer build.)
+    ASSERT_TRUE(tickUntil([&] { return run.errSoFar().find("record open file ") != std::string::npos; }));
     ::kill(run.pid(), signal);
     const CliResult r = run.wait();
     EXPECT_EQ(r.status, 1) << r.err;
