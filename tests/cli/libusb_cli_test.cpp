@@ -16,6 +16,15 @@
 #include "tests/support/pump.h"
 #include "tests/support/temp_home.h"
 
+// Sanitizer builds, by GCC's macros or clang's feature tests.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LUMARO_TEST_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LUMARO_TEST_INSTRUMENTED 1
+#endif
+#endif
+
 namespace {
 
 constexpr char kSerial[] = "EMU0004";
@@ -91,21 +100,34 @@ TEST_F(LibusbCli, StitchedStreamForTenSecondsMissesNothing) {
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(\nframes=(\d+) seconds=\S+ fps=(\S+) .* dropped=(\d+)\n$)")))
       << r.out;
   const int frames = std::stoi(m[1]), dropped = std::stoi(m[3]);
-  const int expected = 60 * 10 * 95 / 100;
+  std::smatch last;
+  ASSERT_TRUE(std::regex_search(r.out, last, std::regex(R"(last frame: .* index=(\d+)\n)"))) << r.out;
+  // Captures the camera made from its first to the stream's last: each one
+  // arrives but the few the set-up drops. The stream's ten seconds include
+  // opening the camera, which a busy machine stretches, so the rate is
+  // judged on the captures, not on the seconds.
+  const int captures = std::stoi(last[1]) + 1;
+  const int expected = captures - 5;
+  const int atRate = 60 * 10 * 85 / 100;
   std::cout << "stitched through libusb: " << lastLine(r.out) << std::endl;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const bool slow = dropped > 0 || frames < expected || captures < atRate;
+#ifdef LUMARO_TEST_INSTRUMENTED
+  const bool instrumented = true;
+#else
+  const bool instrumented = false;
+#endif
   // Instrumented, the emulated path carries a third of the camera's rate.
-  if (dropped > 0 || frames < expected) {
+  if (slow && instrumented) {
     std::cout << "a sanitizer build: the rate is not judged" << std::endl;
     return;
   }
-#endif
-  if ((dropped > 0 || frames < expected) && loadPerProcessor() > 1) {
+  if (slow && loadPerProcessor() > 1) {
     std::cout << "too busy to judge (load " << loadPerProcessor() << " per processor)" << std::endl;
     return;
   }
   EXPECT_EQ(dropped, 0) << r.out;
   EXPECT_GE(frames, expected) << r.out;
+  EXPECT_GE(captures, atRate) << r.out;
 }
 
 // The camera leaves mid-recording: the recording runs its time without it
