@@ -113,6 +113,14 @@ void RegisterProgramResponseFutureImpl::stop() {
   stopPolling(this);
 }
 
+void pollRegisterPrograms(const DeviceImpl* device) {
+  // A completion's listeners may end programs (or start new ones): poll a
+  // copy, and only the programs still alive and running.
+  const std::set<RegisterProgramResponseFutureImpl*> programs = liveSet();
+  for (RegisterProgramResponseFutureImpl* p : programs)
+    if (liveSet().count(p) && isPolling(p) && p->device() == device) p->poll();
+}
+
 int registerProgramFailures(const Future_<RegisterValues>& program) {
   auto* impl = dynamic_cast<RegisterProgramResponseFutureImpl*>(program.get());
   return impl ? impl->failures() : 0;

@@ -62,6 +62,10 @@ class RegisterProgramResponseFutureImpl : public FutureImpl {
 // Every program future in existence, ordered by identity. Main thread only.
 const std::set<RegisterProgramResponseFutureImpl*>& liveRegisterPrograms();
 
+// Lets the running programs of `device` take the results it has now, so
+// they complete without waiting for the next core step. Main thread.
+void pollRegisterPrograms(const DeviceImpl* device);
+
 // The failures of a program returned by DeviceImpl::runRegisterProgram; 0
 // for any other future.
 int registerProgramFailures(const Future_<RegisterValues>& program);

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <utility>
 
+#include "core/async/main_wake.h"
 #include "core/async/milestones.h"
 #include "core/async/thread_name.h"
 #include "core/device/device_init.h"
+#include "core/device/register_program_future.h"
 #include "core/fx3/fx3_bulk_stream.h"
 #include "core/fx3/fx3_control.h"
 #include "core/fx3/fx3_scan.h"
@@ -16,6 +18,7 @@ FX3DeviceImpl* asFX3Device(DeviceImpl* device) { return dynamic_cast<FX3DeviceIm
 
 FX3DeviceImpl::FX3DeviceImpl(std::string name, std::unique_ptr<UsbDevice> usb)
     : DeviceImpl(std::move(name)), usb_(std::move(usb)), streamUid_(UID::create()), interfaces_(this) {
+  link_->device = this;
   if (usb_) {
     selectInterface();
     thread_ = std::thread([this] { run(); });
@@ -27,6 +30,7 @@ FX3DeviceImpl::FX3DeviceImpl(std::string name, std::unique_ptr<UsbDevice> usb)
 }
 
 FX3DeviceImpl::~FX3DeviceImpl() {
+  link_->device = nullptr;
   stopThread();
   endpoint_ = nullptr;
   usb_.reset();
@@ -60,12 +64,14 @@ void FX3DeviceImpl::run() {
   std::unique_ptr<FX3BulkStream> stream;
   if (const std::size_t length = transferLength()) {
     parser = std::make_unique<FX3StreamParser>(name(), streamUid_,
-                                               [this](ImageFrame&& frame) { frames_.push(std::move(frame)); });
+                                               [this](ImageFrame&& frame) {
+                                                 if (frames_.push(std::move(frame))) postService();
+                                               });
     stream = std::make_unique<FX3BulkStream>(*endpoint_, length, *parser, [] { fx3CountDeviceChange(); });
     stream->start();
   }
   while (!stop_.load()) {
-    registers_.process(control, stop_);
+    if (registers_.process(control, stop_) > 0) postService();
     processEEPromRequests(control);
     processFirmwareJob(control);
     if (stream) {
@@ -91,8 +97,11 @@ void FX3DeviceImpl::processEEPromRequests(FX3Control& control) {
     if (stop_.load()) abandon(r);
     else carryOut(r, control);
   }
-  MutexLocker lock(mutex_);
-  for (EEPromRequest& r : batch) eepromDone_.push_back(std::move(r));
+  {
+    MutexLocker lock(mutex_);
+    for (EEPromRequest& r : batch) eepromDone_.push_back(std::move(r));
+  }
+  postService();
 }
 
 void FX3DeviceImpl::processFirmwareJob(FX3Control& control) {
@@ -106,9 +115,12 @@ void FX3DeviceImpl::processFirmwareJob(FX3Control& control) {
     timing = timing_;
   }
   runFirmwareJob(job, control, timing, [this](int ms) { return pause(ms); });
-  // The targets are released on the main thread.
-  MutexLocker lock(mutex_);
-  finishedJobs_.push_back(std::move(job));
+  {
+    // The targets are released on the main thread.
+    MutexLocker lock(mutex_);
+    finishedJobs_.push_back(std::move(job));
+  }
+  postService();
 }
 
 bool FX3DeviceImpl::pause(int ms) {
@@ -133,6 +145,17 @@ void FX3DeviceImpl::stopThread() {
     wakeCondition_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
+}
+
+void FX3DeviceImpl::postService() {
+  if (link_->posted.exchange(true)) return;
+  postToMain([link = link_] {
+    link->posted.store(false);
+    if (!link->device) return;
+    // Held for the pass: a frame's listeners may drop the last reference.
+    const DeviceRef hold = DeviceRef::share(link->device);
+    hold->service();
+  });
 }
 
 // Main thread
@@ -168,6 +191,7 @@ void FX3DeviceImpl::service() {
   }
   for (EEPromRequest& r : done)
     if (r.callback) r.callback->invoke(r.data);
+  pollRegisterPrograms(this);
 }
 
 int FX3DeviceImpl::beginRegisterRead(std::uint32_t address) {
@@ -239,6 +263,7 @@ void FX3DeviceImpl::queueEEPromRequest(EEPromRequest&& request) {
     }
   }
   wake();
+  if (!connected()) postService();
 }
 
 void FX3DeviceImpl::setFirmwareTiming(const FX3FirmwareTiming& timing) {
@@ -268,4 +293,6 @@ void FX3DeviceImpl::disconnect() {
   if (!unstarted.image.empty()) failFirmwareJob(unstarted);
   init_.reset();
   interfaces_.clear();
+  // The abandoned reads and the register programs learn it at once.
+  postService();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // An opened FX3 camera. Its I/O thread carries register transactions, EEPROM
 // requests and firmware programming as vendor requests and keeps the bulk
-// stream flowing; the main thread submits work, polls it, and receives
-// frames and EEPROM results in service().
+// stream flowing; the main thread submits work and receives frames, EEPROM
+// results and register results in service(), which the I/O thread posts to
+// the main thread (postToMain) as soon as it has any of them.
 //
 // Threads: everything public is for the main thread; the transaction
 // operations may also be called from other threads.
@@ -42,7 +43,8 @@ class FX3DeviceImpl : public DeviceImpl {
   ~FX3DeviceImpl() override;
 
   // Delivers the frames assembled since the last call (once the device's
-  // set-up is done) and runs the callbacks of finished EEPROM reads.
+  // set-up is done), runs the callbacks of finished EEPROM reads and lets
+  // the device's running register programs take their results.
   void service() override;
 
   int beginRegisterRead(std::uint32_t address) override;
@@ -95,6 +97,16 @@ class FX3DeviceImpl : public DeviceImpl {
   bool pause(int ms);
   void wake();
   void stopThread();
+  // Any thread: something waits for the main thread; posts one service
+  // unless one is on its way.
+  void postService();
+
+  // What the posted services hold: the device may go before one runs.
+  struct MainLink {
+    FX3DeviceImpl* device = nullptr;  // main thread; null once the device is gone
+    std::atomic<bool> posted{false};
+  };
+  const std::shared_ptr<MainLink> link_ = std::make_shared<MainLink>();
 
   std::unique_ptr<UsbDevice> usb_;  // null once disconnected
   std::atomic<bool> stop_{false};

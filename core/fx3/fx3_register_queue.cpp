@@ -50,8 +50,9 @@ bool FX3RegisterQueue::carryOut(RegisterTransaction& t, FX3Control& control) {
   return control.writeRegister(t.address, (current & ~t.mask) | t.value);
 }
 
-void FX3RegisterQueue::process(FX3Control& control, const std::atomic<bool>& stop) {
+int FX3RegisterQueue::process(FX3Control& control, const std::atomic<bool>& stop) {
   MutexLocker lock(mutex_);
+  int done = 0;
   while (!queue_.empty() && !stop.load()) {
     const int id = queue_.front();
     queue_.pop_front();
@@ -59,7 +60,9 @@ void FX3RegisterQueue::process(FX3Control& control, const std::atomic<bool>& sto
     if (it == transactions_.end()) continue;
     it->second.ok = carryOut(it->second, control);
     it->second.pending = false;
+    ++done;
   }
+  return done;
 }
 
 void FX3RegisterQueue::close() {

@@ -33,8 +33,9 @@ class FX3RegisterQueue {
   // I/O thread: carries out the queued transactions in order until the
   // queue is empty or `stop` is set. A read selects the register and reads
   // it; a masked write reads, merges and writes; a plain write just writes.
-  // A failed control transfer makes ok false.
-  void process(FX3Control& control, const std::atomic<bool>& stop);
+  // A failed control transfer makes ok false. Returns how many were
+  // carried out.
+  int process(FX3Control& control, const std::atomic<bool>& stop);
   // The device is gone: forgets every transaction and takes no new ones, so
   // every poll reports ok false.
   void close();

@@ -61,8 +61,9 @@ GLDownloadThread::~GLDownloadThread() {
   thread_.join();
 }
 
-void GLDownloadThread::download(std::shared_ptr<GLDownloadUnit> unit) {
+void GLDownloadThread::download(std::shared_ptr<GLDownloadUnit> unit, std::function<void()> done) {
   Request r;
+  r.done = std::move(done);
   r.texture = unit->snapshot ? unsigned(std::max(unit->snapshot->name(), 0)) : 0;
   r.format = unit->format;
   r.group = unit->group;
@@ -93,7 +94,7 @@ void GLDownloadThread::run() {
     if (contextFor(r.group))
       read(r);
     else
-      finish(*r.unit, true);
+      finish(r, true);
   }
   if (context_) {
     setThreadGLContext(nullptr);
@@ -124,7 +125,7 @@ bool GLDownloadThread::contextFor(GLShareGroupKey group) {
 void GLDownloadThread::read(const Request& r) {
   GLDownloadUnit& unit = *r.unit;
   GLScope scope;
-  if (!scope.ready()) return finish(unit, true);
+  if (!scope.ready()) return finish(r, true);
   while (glGetError() != GL_NO_ERROR) {
   }
   if (r.fence) {
@@ -159,12 +160,15 @@ void GLDownloadThread::read(const Request& r) {
     LUMARO_WARNING(lcGl) << "texture download: GL error 0x" << std::hex << error << " reading texture " << std::dec
                          << r.texture;
   unit.rowBytes = std::int32_t(rowBytes);
-  finish(unit, error != GL_NO_ERROR || !pixelFormat);
+  finish(r, error != GL_NO_ERROR || !pixelFormat);
 }
 
-void GLDownloadThread::finish(GLDownloadUnit& unit, bool failed) {
-  unit.failed = failed;
-  unit.done.store(true, std::memory_order_release);
-  MutexLocker lock(mutex_);
-  finished_.tick();
+void GLDownloadThread::finish(const Request& request, bool failed) {
+  request.unit->failed = failed;
+  request.unit->done.store(true, std::memory_order_release);
+  {
+    MutexLocker lock(mutex_);
+    finished_.tick();
+  }
+  if (request.done) request.done();
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -26,8 +27,9 @@ class GLDownloadThread {
   static GLDownloadThread& instance();
 
   // Queues the read of `unit`'s snapshot (prepared on the calling thread,
-  // whose share group it belongs to). The unit becomes done when read.
-  void download(std::shared_ptr<GLDownloadUnit> unit);
+  // whose share group it belongs to). The unit becomes done when read, and
+  // then `done` runs on the download thread (it should only post).
+  void download(std::shared_ptr<GLDownloadUnit> unit, std::function<void()> done = {});
 
   GLDownloadThread(const GLDownloadThread&) = delete;
   GLDownloadThread& operator=(const GLDownloadThread&) = delete;
@@ -39,6 +41,7 @@ class GLDownloadThread {
     ImageFormat format = GRAY8;
     GLShareGroupKey group = 0;
     void* fence = nullptr;
+    std::function<void()> done;
   };
 
   GLDownloadThread();
@@ -51,7 +54,7 @@ class GLDownloadThread {
   // group. False when none can be had.
   bool contextFor(GLShareGroupKey group);
   void read(const Request& request);
-  void finish(GLDownloadUnit& unit, bool failed);
+  void finish(const Request& request, bool failed);
 
   Mutex mutex_;
   ConditionVariable wake_;

@@ -5,15 +5,16 @@
 // the main thread each plane texture is copied into a private snapshot (a
 // render pass: cheap, and queued on the GPU) and submit returns at once with
 // a job number; the process's download thread reads the snapshots into
-// staging buffers in its own shared context; a poll every 10 ms on the main
-// thread hands out finished jobs, in job order, as GLPixelBuffer_ImageStorage
-// whose planes are those buffers. Destroying a result returns its download
-// units (snapshot, buffer) for the next download.
+// staging buffers in its own shared context and, as each one is read, posts
+// a delivery to the main thread (postToMain). The delivery hands out the
+// finished jobs, in job order, as GLPixelBuffer_ImageStorage whose planes
+// are those buffers. Destroying a result returns its download units
+// (snapshot, buffer) for the next download.
 //
 // Threads: submit and cancel from any thread (a submit from another thread
-// takes its snapshot at the next poll); snapshots, the poll and completions
-// on the main thread. mutex_ guards the job lists, the task queue, the job
-// counter and the rate counters.
+// posts its snapshot to the main thread); snapshots, deliveries and
+// completions on the main thread. State::mutex guards the job lists, the
+// task queue, the job counter and the rate counters.
 
 #include <atomic>
 #include <deque>
@@ -23,16 +24,16 @@
 
 #include "core/async/mutex.h"
 #include "core/async/rate_counter.h"
-#include "core/async/timers.h"
 #include "core/gl/gl_download_pool.h"
 #include "core/image/image_storage_converter.h"
 
 class GLTextureImage_to_LocalImageStorage : public ImageStorageConverter {
  public:
-  // Starts the 10 ms poll. Units come from (and go back to) `pool`.
+  // Units come from (and go back to) `pool`.
   explicit GLTextureImage_to_LocalImageStorage(
       std::shared_ptr<GLDownloadUnitPool> pool = std::make_shared<GLDownloadUnitPool>());
-  // Jobs not delivered yet are dropped without their completions.
+  // Jobs not delivered yet are dropped without their completions. Off the
+  // main thread this waits for a delivery in progress.
   ~GLTextureImage_to_LocalImageStorage() override;
 
   // Waits for the download. The main thread, which delivers completions and
@@ -45,12 +46,12 @@ class GLTextureImage_to_LocalImageStorage : public ImageStorageConverter {
   // The job's completion is not called; its result is dropped.
   void cancel(int job) override;
 
-  // One poll step: drops cancelled jobs, delivers the finished jobs at the
-  // front of the queue, then takes the snapshots submitted from other
-  // threads. Main thread; the timer runs it.
+  // One delivery, as the posted one does: drops cancelled jobs, delivers the
+  // finished jobs at the front of the queue, then takes the snapshots
+  // submitted from other threads. Main thread.
   void poll();
 
-  const std::shared_ptr<GLDownloadUnitPool>& pool() const { return pool_; }
+  const std::shared_ptr<GLDownloadUnitPool>& pool() const;
 
  private:
   struct Job {
@@ -59,25 +60,40 @@ class GLTextureImage_to_LocalImageStorage : public ImageStorageConverter {
     Completion completion;
   };
 
+  // What the posted deliveries and the download thread's notices hold: the
+  // converter may go while they are on their way.
+  struct State {
+    explicit State(std::shared_ptr<GLDownloadUnitPool> p) : pool(std::move(p)) {}
+
+    const std::shared_ptr<GLDownloadUnitPool> pool;
+    // Cleared by the converter's destructor: a delivery whose completion
+    // destroyed the converter stops at once, and later ones do nothing.
+    std::atomic<bool> alive{true};
+    // Held by a delivery for its whole run (main thread), so a destructor on
+    // another thread waits for it.
+    Mutex delivering;
+    bool inDelivery = false;  // main thread: a completion's nested loop skips
+
+    Mutex mutex;
+    std::deque<Job> pending LUMARO_GUARDED_BY(mutex);  // in job order
+    std::set<int> cancelled LUMARO_GUARDED_BY(mutex);  // of jobs queued or pending
+    std::set<int> queued LUMARO_GUARDED_BY(mutex);     // submitted, snapshot not taken yet
+    std::deque<std::function<void()>> tasks LUMARO_GUARDED_BY(mutex);
+    int nextJob LUMARO_GUARDED_BY(mutex) = 1;
+    bool deliveryPosted LUMARO_GUARDED_BY(mutex) = false;
+    RateCounter submitRate LUMARO_GUARDED_BY(mutex);
+    RateCounter completeRate LUMARO_GUARDED_BY(mutex);
+  };
+
+  // Any thread: posts one delivery unless one is on its way.
+  static void postDelivery(const std::shared_ptr<State>& state);
+  static void deliver(const std::shared_ptr<State>& state);
   // Main thread: snapshot of every plane, downloads requested, job queued.
-  void snapshot(int number, const std::shared_ptr<ImageStorage>& source, Completion completion);
-  void runTasks();
+  static void snapshot(const std::shared_ptr<State>& state, int number, const std::shared_ptr<ImageStorage>& source,
+                       Completion completion);
+  static void runTasks(const std::shared_ptr<State>& state);
   // The front job when it may be delivered now.
-  bool frontDeliverable() LUMARO_REQUIRES(mutex_);
+  static bool frontDeliverable(State& state) LUMARO_REQUIRES(state.mutex);
 
-  const std::shared_ptr<GLDownloadUnitPool> pool_;
-  // Cleared by the destructor, so a poll whose completion destroyed this
-  // converter stops at once.
-  const std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-
-  Mutex mutex_;
-  std::deque<Job> pending_ LUMARO_GUARDED_BY(mutex_);  // in job order
-  std::set<int> cancelled_ LUMARO_GUARDED_BY(mutex_);  // of jobs queued or pending
-  std::set<int> queued_ LUMARO_GUARDED_BY(mutex_);     // submitted, snapshot not taken yet
-  std::deque<std::function<void()>> tasks_ LUMARO_GUARDED_BY(mutex_);
-  int nextJob_ LUMARO_GUARDED_BY(mutex_) = 1;
-  RateCounter submitRate_ LUMARO_GUARDED_BY(mutex_);
-  RateCounter completeRate_ LUMARO_GUARDED_BY(mutex_);
-
-  ScopedTimer poll_;
+  const std::shared_ptr<State> state_;
 };

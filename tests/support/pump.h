@@ -14,3 +14,7 @@ constexpr int kPatienceMs = 30000;
 bool tickUntil(const std::function<bool()>& cond, int timeoutMs = kPatienceMs, int stepMs = 5);
 // Runs the step for `ms`: only for showing that something does NOT happen.
 void tickFor(int ms, int stepMs = 5);
+// Runs only the work other threads post to the main thread (postToMain),
+// as it is posted, with no application step, until `cond` holds or
+// `timeoutMs` passes: shows that a result comes back by the post alone.
+bool postsUntil(const std::function<bool()>& cond, int timeoutMs = kPatienceMs);

@@ -18,6 +18,7 @@
 #include "core/usb/sim/sim_memories.h"
 #include "core/usb/usb_access.h"
 #include "tests/core/fx3/sim_fixture.h"
+#include "core/device/register_program.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -307,6 +308,27 @@ TEST_F(FX3Device, FramesWaitForTheDeviceSetUp) {
   EXPECT_FALSE(init.expired());
   asFX3Device(device.get())->disconnect();
   EXPECT_TRUE(init.expired());
+}
+
+TEST_F(FX3Device, FramesEepromAndRegisterResultsComeByPostNotByTheStep) {
+  std::shared_ptr<SimCamera> camera = plug("SIMPO1");
+  DeviceRef device = open("vexa5u3mt9v022:SIMPO1");
+  ASSERT_TRUE(device);
+  FrameCollector frames(device);
+  ASSERT_TRUE(tickUntil([&] { return frames.count >= 1; }));  // the set-up is done
+
+  // From here on no application step runs: only what the I/O thread posts.
+  const int seen = frames.count;
+  EXPECT_TRUE(postsUntil([&] { return frames.count >= seen + 3; }));
+  Future_<RegisterValues> program = device->runRegisterProgram(parseRegisterProgram("r0xcc0a;r0xcc0b"));
+  ASSERT_TRUE(postsUntil([&] { return program.isReady(); }));
+  EXPECT_EQ(program.value(), (RegisterValues{{0xCC0A, 1}, {0xCC0B, 2}}));
+  bool read = false;
+  asFX3Device(device.get())->queueEEPromRead(
+      0, 16, makeDispatch1<void, const std::vector<std::uint8_t>&>([&](const std::vector<std::uint8_t>& data) {
+    read = data.size() == 16;
+  }));
+  EXPECT_TRUE(postsUntil([&] { return read; }));
 }
 
 TEST_F(FX3Device, FramesHoldWhatTheCameraRendered) {

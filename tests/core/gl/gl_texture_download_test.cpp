@@ -4,6 +4,8 @@
 
 #include <GL/glew.h>
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <chrono>
 #include <regex>
@@ -22,6 +24,7 @@
 #include "core/gl/gl_yuv420_convert.h"
 #include "tests/core/gl/gl_test_context.h"
 #include "tests/core/gl/photo_mosaic.h"
+#include "tests/support/pump.h"
 #include "tests/support/qt_pump.h"
 
 namespace {
@@ -243,6 +246,24 @@ TEST_F(GLTextureDownloadTest, CompletionsArriveInJobOrderEvenWhenALaterJobIsRead
   ASSERT_TRUE(d.results[0] && d.results[1] && d.results[2] && d.results[3]);
   EXPECT_EQ(d.local(1).plane(0), nullptr);
   for (std::size_t i : {0, 2, 3}) EXPECT_TRUE(sameRows(d.local(i), 0, readPixels(texture), 96 * 3)) << i;
+}
+
+TEST_F(GLTextureDownloadTest, DeliveriesArePostedWithoutAStepOrAPoll) {
+  const GLTextureImageRef texture = patternTexture(GRAY8, 40, 16);
+  const Image frame = texture->toImage();
+  GLTextureImage_to_LocalImageStorage converter;
+  Deliveries d;
+  for (int i = 0; i < 2; ++i) converter.submit(frame.sharedStorage(), d.completion());
+  // From another thread too: its snapshot is posted to this one.
+  std::thread other([&] { converter.submit(frame.sharedStorage(), d.completion()); });
+  other.join();
+  // The download thread's context is made on this thread's event loop.
+  ASSERT_TRUE(postsUntil([&] {
+    QCoreApplication::processEvents();
+    return d.order.size() == 3;
+  }));
+  EXPECT_EQ(d.order, (std::vector<int>{1, 2, 3}));
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(sameRows(d.local(i), 0, readPixels(texture), 40)) << i;
 }
 
 TEST_F(GLTextureDownloadTest, CancelledJobNeverCompletesAndItsUnitsComeBack) {
