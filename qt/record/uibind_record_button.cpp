@@ -56,7 +56,9 @@ std::string UIBindRecordButton::statusText(const RecordStats& stats, std::uint64
   if (!stats.active) return std::string();
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.1f", stats.rate / 1048576.0);
-  return "RECORDING: " + durationText(micros) + ", " + countText(stats.frames) + " frames stored, " +
+  // The losses on a line of their own, so a window of the default width
+  // shows them whole.
+  return "RECORDING: " + durationText(micros) + ", " + countText(stats.frames) + " frames stored\n" +
          countText(stats.missing) + " missing, " + countText(stats.drops) + " dropped\n" + sizeText(stats.bytes) +
          " written, " + sizeText(freeBytes) + " disk remaining, " + rate + " MB/s, " + countText(stats.pending) +
          " pending frames";

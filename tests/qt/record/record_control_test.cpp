@@ -160,7 +160,7 @@ TEST_F(RecordControlTest, StartDialogStatusLineAndStop) {
   feed(5);
   ASSERT_TRUE(pumpUntil([&] { return label_->isVisible() && label_->text().contains("5 frames stored"); }));
   EXPECT_TRUE(label_->text().contains(QRegularExpression("^RECORDING: \\d+:\\d\\d, "))) << label_->text().toStdString();
-  EXPECT_TRUE(label_->text().contains(", 5 frames stored, 0 missing, 0 dropped\n5.0 KB written, 1024.0 GB disk "
+  EXPECT_TRUE(label_->text().contains(", 5 frames stored\n0 missing, 0 dropped\n5.0 KB written, 1024.0 GB disk "
                                       "remaining, "))
       << label_->text().toStdString();
   EXPECT_TRUE(label_->text().endsWith(" MB/s, 0 pending frames")) << label_->text().toStdString();
@@ -169,7 +169,7 @@ TEST_F(RecordControlTest, StartDialogStatusLineAndStop) {
 
   // Captures that never reached the take show at once, in the warning colour.
   feed(2, 3);
-  ASSERT_TRUE(pumpUntil([&] { return label_->text().contains("7 frames stored, 3 missing, 0 dropped"); }))
+  ASSERT_TRUE(pumpUntil([&] { return label_->text().contains("7 frames stored\n3 missing, 0 dropped"); }))
       << label_->text().toStdString();
   EXPECT_TRUE(label_->styleSheet().contains("color")) << label_->styleSheet().toStdString();
 

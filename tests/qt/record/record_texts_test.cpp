@@ -59,7 +59,7 @@ TEST(RecordTexts, StatusLineSavedTakeAndIndicator) {
   s.frames = 18720;
   const std::int64_t length = 312 * 1000000LL;
   EXPECT_EQ(UIBindRecordButton::statusText(s, 129170204672, length),
-            "RECORDING: 5:12, 18,720 frames stored, 4 missing, 0 dropped\n1.5 GB written, 120.3 GB disk remaining, "
+            "RECORDING: 5:12, 18,720 frames stored\n4 missing, 0 dropped\n1.5 GB written, 120.3 GB disk remaining, "
             "31.2 MB/s, 3 pending frames");
   EXPECT_NE(UIBindRecordButton::lossText(s).find("Missing: 4 "), std::string::npos) << UIBindRecordButton::lossText(s);
   EXPECT_TRUE(UIBindRecordButton::hasLosses(s));
