@@ -71,7 +71,10 @@ void FX3DeviceImpl::run() {
     stream->start();
   }
   while (!stop_.load()) {
-    if (registers_.process(control, stop_) > 0) postService();
+    if (registers_.process(control, stop_) > 0) {
+      registersAnswered_.store(true);
+      postService();
+    }
     processEEPromRequests(control);
     processFirmwareJob(control);
     if (stream) {
@@ -191,7 +194,7 @@ void FX3DeviceImpl::service() {
   }
   for (EEPromRequest& r : done)
     if (r.callback) r.callback->invoke(r.data);
-  pollRegisterPrograms(this);
+  if (registersAnswered_.exchange(false)) pollRegisterPrograms(this);
 }
 
 int FX3DeviceImpl::beginRegisterRead(std::uint32_t address) {
@@ -294,5 +297,6 @@ void FX3DeviceImpl::disconnect() {
   init_.reset();
   interfaces_.clear();
   // The abandoned reads and the register programs learn it at once.
+  registersAnswered_.store(true);
   postService();
 }

@@ -107,6 +107,9 @@ class FX3DeviceImpl : public DeviceImpl {
     std::atomic<bool> posted{false};
   };
   const std::shared_ptr<MainLink> link_ = std::make_shared<MainLink>();
+  // Set when transactions were carried out (or forgotten) since the last
+  // service, which then lets the register programs look.
+  std::atomic<bool> registersAnswered_{false};
 
   std::unique_ptr<UsbDevice> usb_;  // null once disconnected
   std::atomic<bool> stop_{false};
