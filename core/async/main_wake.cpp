@@ -22,13 +22,17 @@ MainPosts& posts() {
 
 void postToMain(std::function<void()> work) {
   MainPosts& p = posts();
-  MutexLocker g(p.lock);
-  p.queue.push_back(std::move(work));
-  if (p.woken) return;
-  p.woken = true;
+  {
+    MutexLocker g(p.lock);
+    p.queue.push_back(std::move(work));
+    if (p.woken) return;
+    p.woken = true;
+    // Under the lock: a listener being replaced is never called afterwards.
+    if (p.listener) p.listener();
+  }
+  // After the lock, so that the woken loop does not at once wait for it.
+  // The posts outlive every thread, so this is safe once unlocked.
   p.changed.notify_one();
-  // Under the lock: a listener being replaced is never called afterwards.
-  if (p.listener) p.listener();
 }
 
 int drainMainPosts() {

@@ -49,6 +49,7 @@ int WorkerPool::enqueue(std::function<void()> run, std::function<void(int)> comp
   State& s = *state_;
   Job pushed;
   int number = 0;
+  bool post = false;
   {
     MutexLocker lock(s.mutex);
     number = s.nextJob++;
@@ -57,11 +58,12 @@ int WorkerPool::enqueue(std::function<void()> run, std::function<void(int)> comp
       s.waiting.pop_front();
       s.finished.emplace(pushed.number, nullptr);
       ++s.pushedOut;
-      s.postDeliveryIfDue(state_);
+      post = s.deliveryDue();
     }
     s.waiting.push_back(Job{number, std::move(run), std::move(complete)});
   }
   s.wake.notify_one();
+  if (post) State::postDelivery(state_);
   return number;
 }
 
@@ -75,8 +77,9 @@ void WorkerPool::cancel(int job) {
     dropped = std::move(*waiting);
     s.waiting.erase(waiting);
     s.finished.emplace(job, nullptr);
-    s.postDeliveryIfDue(state_);
+    const bool post = s.deliveryDue();
     lock.unlock();  // `dropped` goes outside the lock
+    if (post) State::postDelivery(state_);
     return;
   }
   s.cancelled.insert(job);
@@ -101,13 +104,21 @@ void WorkerPool::work(const std::shared_ptr<State>& state) {
     job.run = nullptr;  // whatever the work holds goes on this thread, not under the lock
     lock.lock();
     s.finished.emplace(job.number, std::move(job.complete));
-    s.postDeliveryIfDue(state);
+    if (s.deliveryDue()) {
+      lock.unlock();
+      State::postDelivery(state);
+      lock.lock();
+    }
   }
 }
 
-void WorkerPool::State::postDeliveryIfDue(const std::shared_ptr<State>& self) {
-  if (deliveryPosted || stopping || finished.count(nextDelivery) == 0) return;
+bool WorkerPool::State::deliveryDue() {
+  if (deliveryPosted || stopping || finished.count(nextDelivery) == 0) return false;
   deliveryPosted = true;
+  return true;
+}
+
+void WorkerPool::State::postDelivery(const std::shared_ptr<State>& self) {
   // The state, not the pool: the main thread may drop the pool before the
   // delivery runs.
   postToMain([self] { deliver(self); });
@@ -140,9 +151,13 @@ void WorkerPool::deliver(const std::shared_ptr<State>& state) {
       else if (s.options.onCancelled) s.options.onCancelled(number);
     } catch (...) {
       // The jobs behind this one still go, at the next drain.
-      MutexLocker lock(s.mutex);
-      s.deliveryPosted = false;
-      s.postDeliveryIfDue(state);
+      bool post = false;
+      {
+        MutexLocker lock(s.mutex);
+        s.deliveryPosted = false;
+        post = s.deliveryDue();
+      }
+      if (post) State::postDelivery(state);
       throw;
     }
   }

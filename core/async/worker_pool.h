@@ -99,9 +99,12 @@ class WorkerPool {
     bool stopping LUMARO_GUARDED_BY(mutex) = false;
     std::uint64_t pushedOut LUMARO_GUARDED_BY(mutex) = 0;
 
-    // Posts a delivery when the next job in order is there and none is
-    // posted yet; `self` is this state.
-    void postDeliveryIfDue(const std::shared_ptr<State>& self) LUMARO_REQUIRES(mutex);
+    // True when the next job in order is there and no delivery is posted
+    // yet: it is then marked posted, and the caller posts one (postDelivery)
+    // once it has let go of the lock, so that the woken main thread does
+    // not at once wait for it.
+    bool deliveryDue() LUMARO_REQUIRES(mutex);
+    static void postDelivery(const std::shared_ptr<State>& self) LUMARO_EXCLUDES(self->mutex);
   };
 
   int enqueue(std::function<void()> run, std::function<void(int)> complete);
