@@ -156,8 +156,12 @@ void FX3DeviceImpl::postService() {
     link->posted.store(false);
     if (!link->device) return;
     // Held for the pass: a frame's listeners may drop the last reference.
-    const DeviceRef hold = DeviceRef::share(link->device);
-    hold->service();
+    FX3DeviceImpl* device = link->device;
+    const DeviceRef hold = DeviceRef::share(device);
+    device->service();
+    // Register results come back by this post (and the futures' own poll
+    // at the step), not a third time from the step's service.
+    if (device->registersAnswered_.exchange(false)) pollRegisterPrograms(device);
   });
 }
 
@@ -194,7 +198,6 @@ void FX3DeviceImpl::service() {
   }
   for (EEPromRequest& r : done)
     if (r.callback) r.callback->invoke(r.data);
-  if (registersAnswered_.exchange(false)) pollRegisterPrograms(this);
 }
 
 int FX3DeviceImpl::beginRegisterRead(std::uint32_t address) {

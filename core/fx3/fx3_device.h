@@ -43,8 +43,9 @@ class FX3DeviceImpl : public DeviceImpl {
   ~FX3DeviceImpl() override;
 
   // Delivers the frames assembled since the last call (once the device's
-  // set-up is done), runs the callbacks of finished EEPROM reads and lets
-  // the device's running register programs take their results.
+  // set-up is done) and runs the callbacks of finished EEPROM reads. The
+  // posted service also lets the device's running register programs take
+  // their results.
   void service() override;
 
   int beginRegisterRead(std::uint32_t address) override;
@@ -108,7 +109,7 @@ class FX3DeviceImpl : public DeviceImpl {
   };
   const std::shared_ptr<MainLink> link_ = std::make_shared<MainLink>();
   // Set when transactions were carried out (or forgotten) since the last
-  // service, which then lets the register programs look.
+  // posted service, which then lets the register programs look.
   std::atomic<bool> registersAnswered_{false};
 
   std::unique_ptr<UsbDevice> usb_;  // null once disconnected

@@ -122,7 +122,10 @@ TEST_F(ControlsTest, TenExposureWritesInOneTickRunAtMostTwoPrograms) {
     note();
     return sensorRegister(kExposure) == 110;
   }));
-  EXPECT_EQ(seen, std::set<std::uint32_t>({101, 110}));
+  // No program wrote a value between the first and the last. (The last
+  // program may start and finish between two looks, now that register
+  // results are posted as soon as the camera answers.)
+  for (std::uint32_t v : seen) EXPECT_TRUE(v == 101 || v == 110) << v;
 }
 
 TEST_F(ControlsTest, AutomaticModesAreMaskedWritesOfTheirOwnBits) {
