@@ -18,7 +18,6 @@ FX3DeviceImpl* asFX3Device(DeviceImpl* device) { return dynamic_cast<FX3DeviceIm
 
 FX3DeviceImpl::FX3DeviceImpl(std::string name, std::unique_ptr<UsbDevice> usb)
     : DeviceImpl(std::move(name)), usb_(std::move(usb)), streamUid_(UID::create()), interfaces_(this) {
-  link_->device = this;
   if (usb_) {
     selectInterface();
     thread_ = std::thread([this] { run(); });
@@ -30,7 +29,6 @@ FX3DeviceImpl::FX3DeviceImpl(std::string name, std::unique_ptr<UsbDevice> usb)
 }
 
 FX3DeviceImpl::~FX3DeviceImpl() {
-  link_->device = nullptr;
   stopThread();
   endpoint_ = nullptr;
   usb_.reset();
@@ -151,13 +149,14 @@ void FX3DeviceImpl::stopThread() {
 }
 
 void FX3DeviceImpl::postService() {
-  if (link_->posted.exchange(true)) return;
-  postToMain([link = link_] {
-    link->posted.store(false);
-    if (!link->device) return;
+  if (servicePosted_.exchange(true)) return;
+  // Weak: the device may go before the post runs.
+  postToMain([weak = DeviceWeakRef(this)] {
     // Held for the pass: a frame's listeners may drop the last reference.
-    FX3DeviceImpl* device = link->device;
-    const DeviceRef hold = DeviceRef::share(device);
+    const DeviceRef hold = weak.lock();
+    if (!hold) return;
+    auto* device = static_cast<FX3DeviceImpl*>(hold.get());
+    device->servicePosted_.store(false);
     device->service();
     // Register results come back by this post (and the futures' own poll
     // at the step), not a third time from the step's service.

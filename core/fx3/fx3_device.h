@@ -102,12 +102,8 @@ class FX3DeviceImpl : public DeviceImpl {
   // unless one is on its way.
   void postService();
 
-  // What the posted services hold: the device may go before one runs.
-  struct MainLink {
-    FX3DeviceImpl* device = nullptr;  // main thread; null once the device is gone
-    std::atomic<bool> posted{false};
-  };
-  const std::shared_ptr<MainLink> link_ = std::make_shared<MainLink>();
+  // A service is on its way to the main thread.
+  std::atomic<bool> servicePosted_{false};
   // Set when transactions were carried out (or forgotten) since the last
   // posted service, which then lets the register programs look.
   std::atomic<bool> registersAnswered_{false};

@@ -12,13 +12,13 @@
 #include "core/device/eeprom.h"
 #include "core/device/enumerate_devices.h"
 #include "core/device/open_device.h"
+#include "core/device/register_program.h"
 #include "core/fx3/fx3_control.h"
 #include "core/fx3/fx3_device.h"
 #include "core/fx3/fx3_driver.h"
 #include "core/usb/sim/sim_memories.h"
 #include "core/usb/usb_access.h"
 #include "tests/core/fx3/sim_fixture.h"
-#include "core/device/register_program.h"
 #include "tests/support/pump.h"
 
 namespace {
