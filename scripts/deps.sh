@@ -94,9 +94,12 @@ lumaro_test_environment() {
 # lumaro_xvfb COMMAND...: runs the command on a virtual X display of its own.
 # Xvfb picks a free display number itself (-displayfd), so runs started at
 # the same moment on a shared machine never race for one (xvfb-run -a can).
+# -noreset: an X server resets when its last client leaves, and refuses
+# connections while it does; between two test programs a loaded machine
+# made the next one fail with "could not connect to display".
 lumaro_xvfb() {
   local fd pid display status=0
-  exec {fd}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  exec {fd}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
   pid=$!
   if ! read -r -t 60 display <&"$fd"; then
     echo "error: the virtual X display (Xvfb) did not start" >&2
