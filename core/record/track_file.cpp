@@ -88,9 +88,9 @@ bool unfinished(TrackFile& f) {
 
 // Why the database at `path` (or a journal SQLite would open beside it) is no
 // file SQLite may open: a named pipe would hold the open for good. "" when
-// it may be opened (a missing file is SQLite's to report).
-std::string nonRegularProblem(const std::string& path) {
-  std::string problem = fileTypeProblem(path);
+// it may be opened (a missing file is SQLite's to report). `problem` is
+// fileTypeProblem(path), which the caller may need too.
+std::string nonRegularProblem(const std::string& path, std::string problem) {
   if (problem == "missing") return std::string();
   if (!problem.empty()) return "not a regular file (" + problem + ")";
   // SQLite keeps its journals beside the file a link leads to.
@@ -230,7 +230,7 @@ TrackFileRef openForRead(const std::string& path) {
   TrackFileRef f(new TrackFile(path));
   // Neither read nor repaired: SQLite would block on a named pipe, or
   // delete one that stands where its log belongs.
-  const std::string problem = nonRegularProblem(path);
+  const std::string problem = nonRegularProblem(path, fileTypeProblem(path));
   if (!problem.empty()) {
     reportUnusable(path, problem);
     return f;
@@ -258,6 +258,37 @@ TrackFileRef openForRead(const std::string& path) {
   repairTrackDatabase(path);
   openDescribed(*f);
   return f;
+}
+
+TrackFileDescription describeTrackFile(const std::string& path, const std::string& dir) {
+  TrackFileDescription d;
+  d.info.fn = path;
+  const std::string type = fileTypeProblem(path);
+  if (type == "missing") return d;
+  const std::string problem = nonRegularProblem(path, type);
+  d.outcome = TrackFileDescription::Unusable;
+  if (!problem.empty()) {
+    reportUnusable(path, problem);
+    return d;
+  }
+  const bool own = ownFileOf(path, dir);
+  // Whatever a repair could act on is left to openForRead.
+  if (own && (isNonDirectory(path + "-journal") || isNonDirectory(path + "-wal"))) {
+    d.outcome = TrackFileDescription::NeedsOpen;
+    return d;
+  }
+  TrackFile f(path);
+  if (!openDescribed(f, own ? SqliteOpenMode::ReadOnly : SqliteOpenMode::ReadOnlyUntouched)) return d;
+  bool repair = false;
+  if (own) {
+    try {
+      repair = unfinished(f);
+    } catch (const sqlite_error&) {
+    }
+  }
+  d.outcome = repair ? TrackFileDescription::NeedsOpen : TrackFileDescription::Described;
+  if (!repair) d.info = f.info();
+  return d;
 }
 
 bool renameTrackFile(TrackFile& file, const std::string& newTakeName) {

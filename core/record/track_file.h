@@ -126,6 +126,22 @@ TrackFileRef openForWrite(const RecordTrackInfo& info);
 // when that can be done at once (repairTrackDatabase).
 TrackFileRef openForRead(const std::string& path);
 
+// What a track file says of itself, read without writing.
+struct TrackFileDescription {
+  enum Outcome {
+    Gone,        // nothing stands at the path
+    Unusable,    // not listed; why is on the error stream
+    NeedsOpen,   // a take never closed: openForRead, which may repair it
+    Described,   // `info` holds the description
+  };
+  Outcome outcome = Gone;
+  RecordTrackInfo info;  // fn is the path
+};
+// Any thread: a TrackFile of its own, never shared, that only reads (the
+// catalogue describes files on a worker). `dir` is the recordings folder,
+// whose own files alone openForRead may repair.
+TrackFileDescription describeTrackFile(const std::string& path, const std::string& dir);
+
 // The take operations on one track: true on success.
 bool renameTrackFile(TrackFile& file, const std::string& newTakeName);
 bool deleteTrackFiles(TrackFile& file);

@@ -1,16 +1,21 @@
 #include "core/record/track_list_future.h"
 
-#include <algorithm>
+#include <dirent.h>
 
-#include "core/async/scheduler.h"
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <thread>
+
 #include "core/record/file_system.h"
 #include "core/record/record_log.h"
 #include "core/record/recordings_dir.h"
-#include "core/record/track_file.h"
 
 namespace {
 
-constexpr int kEntriesPerPoll = 5;
+// Reads of a directory that keeps changing stop after this many; the list
+// then shows the last one.
+constexpr int kMaxRereads = 8;
 
 // Never destroyed: it may outlive the scheduler's own statics at exit.
 FutureHandle& catalogue() {
@@ -33,45 +38,157 @@ std::string specialEntry(const std::string& path, unsigned char type, bool track
   return problem;
 }
 
+int describingThreads() { return std::max(1, std::min(2, int(std::thread::hardware_concurrency()))); }
+
+std::vector<std::string> sortedDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::string> out;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
+}
+
+bool sortedContains(const std::vector<std::string>& sorted, const std::string& s) {
+  return std::binary_search(sorted.begin(), sorted.end(), s);
+}
+
 }  // namespace
 
-TrackListFutureImpl::TrackListFutureImpl(std::string dir) : dir_(std::move(dir)) {
-  dirHandle_ = ::opendir(dir_.c_str());
-  if (dirHandle_) startPolling(this);
+TrackListFutureImpl::TrackListFutureImpl(std::string dir)
+    : dir_(std::move(dir)), pool_([] {
+        WorkerPool::Options options(describingThreads(), "catalogue");
+        options.lowPriority = true;
+        return options;
+      }()) {
+  readDirectory();
 }
 
-TrackListFutureImpl::~TrackListFutureImpl() {
-  if (dirHandle_) ::closedir(dirHandle_);
+TrackListFutureImpl::~TrackListFutureImpl() { cancelled_->store(true); }
+
+void TrackListFutureImpl::stop() {
+  cancelled_->store(true);
+  pool_.stop();
+  finish();
 }
 
-void TrackListFutureImpl::endEnumeration() {
-  if (dirHandle_) ::closedir(dirHandle_);
-  dirHandle_ = nullptr;
-  stopPolling(this);
-}
-
-void TrackListFutureImpl::poll() {
+void TrackListFutureImpl::finish() {
+  scanning_ = false;
+  changedHere_.clear();
   FutureHandle self = FutureHandle::share(this);
-  for (int handled = 0; handled < kEntriesPerPoll && dirHandle_;) {
-    const dirent* e = ::readdir(dirHandle_);
-    if (!e) {
-      endEnumeration();
-      break;
-    }
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    ++handled;
-    const std::string path = dir_ + "/" + name;
-    const bool track = isTrackFileName(name);
-    // Never opened: reading a named pipe would block the list for good.
-    const std::string special = specialEntry(path, e->d_type, track);
-    if (!special.empty()) LUMARO_WARNING(lcRecord) << "skipped " << path << ": not a regular file (" << special << ")";
-    else if (track) addTrackFile(path);
-  }
   notifyIfChanged();
 }
 
-void TrackListFutureImpl::stop() { endEnumeration(); }
+// A worker reads the names of the track files in the directory, sorted; the
+// first read also says which entries it skips (never opened: reading a named
+// pipe would block the scan for good).
+void TrackListFutureImpl::readDirectory() {
+  const bool report = reportSkipped_;
+  reportSkipped_ = false;
+  pool_.submit(
+      [dir = dir_, report]() {
+        Listing listing;
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) return listing;
+        listing.opened = true;
+        while (const dirent* e = ::readdir(d)) {
+          const std::string name = e->d_name;
+          if (name == "." || name == "..") continue;
+          const bool track = isTrackFileName(name);
+          if (!track && !report) continue;
+          const std::string path = dir + "/" + name;
+          const std::string special = specialEntry(path, e->d_type, track);
+          if (!special.empty()) {
+            if (report) LUMARO_WARNING(lcRecord) << "skipped " << path << ": not a regular file (" << special << ")";
+          } else if (track) {
+            listing.names.push_back(name);
+          }
+        }
+        ::closedir(d);
+        std::sort(listing.names.begin(), listing.names.end());
+        return listing;
+      },
+      [this, changes = ownChanges_](int, Listing listing) {
+        // Renamed or deleted here while the worker read: what the read
+        // misses may be a file made since, so it is read again.
+        if (changes != ownChanges_ && scanning_) readDirectory();
+        else listed(std::move(listing));
+      });
+}
+
+void TrackListFutureImpl::listed(Listing listing) {
+  if (!scanning_) return;
+  if (!listing.opened) {
+    finish();
+    return;
+  }
+  const bool first = firstRead_;
+  firstRead_ = false;
+  std::vector<std::string> added = sortedDifference(listing.names, known_);
+  const std::vector<std::string> gone = sortedDifference(known_, listing.names);
+  // A duplicate left out stands for its track once the file kept instead has
+  // gone; records of files gone are dropped.
+  std::vector<std::string> gonePaths;
+  for (const std::string& name : gone) gonePaths.push_back(dir_ + "/" + name);
+  std::sort(gonePaths.begin(), gonePaths.end());
+  for (auto d = duplicates_.begin(); d != duplicates_.end();) {
+    const bool keptGone = sortedContains(gonePaths, d->kept), ignoredGone = sortedContains(gonePaths, d->ignored);
+    if (!keptGone && !ignoredGone) {
+      ++d;
+      continue;
+    }
+    const std::string prefix = dir_ + "/";
+    if (keptGone && !ignoredGone && d->ignored.compare(0, prefix.size(), prefix) == 0)
+      added.push_back(d->ignored.substr(prefix.size()));
+    d = duplicates_.erase(d);
+  }
+  removeEntries(gonePaths);
+  known_ = std::move(listing.names);
+  FutureHandle self = FutureHandle::share(this);
+  notifyIfChanged();
+  if (!first && ((added.empty() && gone.empty()) || ++rounds_ >= kMaxRereads)) {
+    finish();
+    return;
+  }
+  describe(added);
+  if (batchesOut_ == 0) readDirectory();
+}
+
+// The files go to the workers in batches, the first ones small.
+void TrackListFutureImpl::describe(const std::vector<std::string>& names) {
+  for (std::size_t start = 0; start < names.size();) {
+    const std::size_t count = std::min(nextBatch_, names.size() - start);
+    nextBatch_ = std::min(kLargestBatch, nextBatch_ * 2);
+    std::vector<std::string> paths;
+    for (std::size_t i = start; i < start + count; ++i) paths.push_back(dir_ + "/" + names[i]);
+    start += count;
+    ++batchesOut_;
+    pool_.submit(
+        [paths = std::move(paths), dir = dir_, cancelled = cancelled_]() {
+          std::vector<TrackFileDescription> batch;
+          for (const std::string& path : paths) {
+            if (cancelled->load()) break;
+            try {
+              batch.push_back(describeTrackFile(path, dir));
+            } catch (const std::exception& e) {
+              LUMARO_WARNING(lcRecord) << "Failed opening " << path << ": " << e.what();
+            }
+          }
+          return batch;
+        },
+        [this](int, std::vector<TrackFileDescription> batch) { described(std::move(batch)); });
+  }
+}
+
+void TrackListFutureImpl::described(std::vector<TrackFileDescription> batch) {
+  --batchesOut_;
+  if (!scanning_) return;
+  for (const TrackFileDescription& d : batch) {
+    if (std::find(changedHere_.begin(), changedHere_.end(), d.info.fn) != changedHere_.end()) continue;
+    if (d.outcome == TrackFileDescription::Described) add(d.info);
+    else if (d.outcome == TrackFileDescription::NeedsOpen) addTrackFile(d.info.fn);
+  }
+  FutureHandle self = FutureHandle::share(this);
+  notifyIfChanged();
+  if (batchesOut_ == 0) readDirectory();
+}
 
 void TrackListFutureImpl::notifyIfChanged() {
   if (version_ == notified_) return;
@@ -80,35 +197,86 @@ void TrackListFutureImpl::notifyIfChanged() {
 }
 
 void TrackListFutureImpl::addTrackFile(const std::string& path) {
-  auto entry = std::find_if(tracks_.begin(), tracks_.end(), [&](const RecordTrackInfo& t) { return t.fn == path; });
   TrackFileRef f = openForRead(path);
-  if (!f->connected()) return;
+  if (f->connected()) add(f->info());
+}
+
+void TrackListFutureImpl::add(const RecordTrackInfo& info) {
   ++version_;
-  if (entry != tracks_.end()) {
-    *entry = f->info();
+  auto byPath = byPath_.find(info.fn);
+  if (byPath != byPath_.end()) {
+    const std::size_t i = byPath->second;
+    if (tracks_[i].track_uid != info.track_uid) {
+      auto byTrack = byTrack_.find(tracks_[i].track_uid);
+      if (byTrack != byTrack_.end() && byTrack->second == i) byTrack_.erase(byTrack);
+      byTrack_.emplace(info.track_uid, i);
+    }
+    tracks_[i] = info;
     return;
   }
-  auto same = std::find_if(tracks_.begin(), tracks_.end(),
-                           [&](const RecordTrackInfo& t) { return t.track_uid == f->info().track_uid; });
-  if (same == tracks_.end()) {
-    tracks_.push_back(f->info());
+  auto same = byTrack_.find(info.track_uid);
+  if (same == byTrack_.end()) {
+    byTrack_.emplace(info.track_uid, tracks_.size());
+    byPath_.emplace(info.fn, tracks_.size());
+    tracks_.push_back(info);
     return;
   }
-  const bool replace = preferTrackFile(f->info(), *same);
-  duplicates_.push_back({replace ? same->fn : path, replace ? path : same->fn});
+  RecordTrackInfo& kept = tracks_[same->second];
+  const bool replace = preferTrackFile(info, kept);
+  duplicates_.push_back({replace ? kept.fn : info.fn, replace ? info.fn : kept.fn});
   LUMARO_WARNING(lcRecord) << "duplicate track file ignored: " << duplicates_.back().ignored
                            << " (the same track as " << duplicates_.back().kept << ")";
-  if (replace) *same = f->info();
+  if (!replace) return;
+  byPath_.erase(kept.fn);
+  byPath_.emplace(info.fn, same->second);
+  kept = info;
+}
+
+void TrackListFutureImpl::removeEntries(const std::vector<std::string>& paths) {
+  std::vector<bool> drop(tracks_.size(), false);
+  bool any = false;
+  for (const std::string& path : paths) {
+    auto it = byPath_.find(path);
+    if (it == byPath_.end()) continue;
+    drop[it->second] = true;
+    any = true;
+  }
+  if (!any) return;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < tracks_.size(); ++i) {
+    if (drop[i]) continue;
+    if (out != i) tracks_[out] = std::move(tracks_[i]);  // never onto itself: that may empty it
+    ++out;
+  }
+  tracks_.resize(out);
+  reindex();
+  ++version_;
+}
+
+void TrackListFutureImpl::reindex() {
+  byPath_.clear();
+  byTrack_.clear();
+  for (std::size_t i = 0; i < tracks_.size(); ++i) {
+    byPath_.emplace(tracks_[i].fn, i);
+    byTrack_.emplace(tracks_[i].track_uid, i);
+  }
 }
 
 bool TrackListFutureImpl::renameTake(const UID& take, const std::string& newName) {
   bool ok = true;
-  for (RecordTrackInfo& t : tracks_) {
+  for (std::size_t i = 0; i < tracks_.size(); ++i) {
+    RecordTrackInfo& t = tracks_[i];
     if (t.take_uid != take) continue;
+    const std::string old = t.fn;
     TrackFileRef f = openForRead(t.fn);
     if (!renameTrackFile(*f, newName)) ok = false;
     if (f->info().track_uid == t.track_uid) t = f->info();
+    if (t.fn == old) continue;
+    byPath_.erase(old);
+    byPath_.emplace(t.fn, i);
+    if (scanning_) changedHere_.push_back(old);
   }
+  ++ownChanges_;
   ++version_;
   FutureHandle self = FutureHandle::share(this);
   notifyIfChanged();
@@ -117,15 +285,16 @@ bool TrackListFutureImpl::renameTake(const UID& take, const std::string& newName
 
 bool TrackListFutureImpl::deleteTake(const UID& take) {
   bool ok = true;
-  for (auto it = tracks_.begin(); it != tracks_.end();) {
-    if (it->take_uid != take) {
-      ++it;
-      continue;
-    }
-    TrackFileRef f = openForRead(it->fn);
+  std::vector<std::string> paths;
+  for (const RecordTrackInfo& t : tracks_) {
+    if (t.take_uid != take) continue;
+    TrackFileRef f = openForRead(t.fn);
     if (!deleteTrackFiles(*f)) ok = false;
-    it = tracks_.erase(it);
+    paths.push_back(t.fn);
+    if (scanning_) changedHere_.push_back(t.fn);
   }
+  removeEntries(paths);
+  ++ownChanges_;
   ++version_;
   FutureHandle self = FutureHandle::share(this);
   notifyIfChanged();

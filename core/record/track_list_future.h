@@ -1,35 +1,52 @@
 #pragma once
 // The track catalogue: one future listing the description of every track
 // file in the recordings directory. Takes are the sets of tracks sharing a
-// take_uid; there is no other index. Main thread only.
+// take_uid; there is no other index. Main thread only: the directory is
+// read and its files described on the catalogue's own workers, whose
+// results come back by post in batches (small ones first, so a list shows
+// its first takes at once), each merged in one step and noticed once.
 
-#include <dirent.h>
-
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/async/future.h"
 #include "core/async/uid.h"
+#include "core/async/worker_pool.h"
 #include "core/record/record_track_info.h"
 #include "core/record/track_duplicates.h"
+#include "core/record/track_file.h"
 
 using TrackList = std::vector<RecordTrackInfo>;
 
 class TrackListFutureImpl : public FutureImpl {
  public:
-  // Starts enumerating `dir`, five entries per scheduler step.
+  // The first batch of descriptions; each next one is twice as large, up to
+  // the last size.
+  static constexpr std::size_t kFirstBatch = 16;
+  static constexpr std::size_t kLargestBatch = 512;
+
+  // Starts scanning `dir`.
   explicit TrackListFutureImpl(std::string dir);
   ~TrackListFutureImpl() override;
 
-  void poll() override;
+  // Ends the scan where it stands.
   void stop() override;
   bool isReady() const override { return true; }
   void* value() override { return &tracks_; }
 
   const std::string& directory() const { return dir_; }
   const TrackList& tracks() const { return tracks_; }
-  bool enumerating() const { return dirHandle_ != nullptr; }
+  // True until every track file of the directory is described and a fresh
+  // read of the directory finds no file added or gone since the one before:
+  // files that others add, rename or delete during the scan are then listed
+  // as they are.
+  bool enumerating() const { return scanning_; }
 
   // Adds the description of the track file at `path`, or refreshes its
   // entry; files that cannot be used are not listed. A second file of a
@@ -48,14 +65,43 @@ class TrackListFutureImpl : public FutureImpl {
   void notifyIfChanged();
 
  private:
-  void endEnumeration();
+  struct Listing {
+    bool opened = false;
+    std::vector<std::string> names;  // the track files' names, sorted
+  };
+
+  void readDirectory();
+  void listed(Listing listing);
+  void describe(const std::vector<std::string>& names);
+  void described(std::vector<TrackFileDescription> batch);
+  void add(const RecordTrackInfo& info);
+  void removeEntries(const std::vector<std::string>& paths);
+  void reindex();
+  void finish();
 
   std::string dir_;
-  DIR* dirHandle_ = nullptr;
   TrackList tracks_;
+  // Lookups into tracks_, by file and by track.
+  std::unordered_map<std::string, std::size_t> byPath_;
+  std::map<UID, std::size_t> byTrack_;
   std::vector<DuplicateTrackFile> duplicates_;
   std::uint64_t version_ = 1;
   std::uint64_t notified_ = 1;
+
+  bool scanning_ = true;
+  bool firstRead_ = true;
+  bool reportSkipped_ = true;  // by the next read of the directory
+  std::uint64_t ownChanges_ = 0;  // renames and deletes made here
+  int rounds_ = 0;
+  int batchesOut_ = 0;
+  std::size_t nextBatch_ = kFirstBatch;
+  std::vector<std::string> known_;  // the names the last read found, sorted
+  // Paths this catalogue renamed or deleted during the scan: a description
+  // of one read before is out of date.
+  std::vector<std::string> changedHere_;
+  // Set when the scan ends early; the workers stop describing.
+  std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+  WorkerPool pool_;  // last: stopped before the rest goes
 };
 
 // The process-wide catalogue of the current recordings directory, created

@@ -1,9 +1,10 @@
 // The track catalogue over a real recordings directory: enumeration in
-// steps, files that are not tracks, takes recorded, renamed and deleted.
+// batches, files that are not tracks, takes recorded, renamed and deleted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "core/async/function_future.h"
 #include "core/record/file_system.h"
@@ -35,33 +36,76 @@ std::size_t countTake(const TrackList& list, const UID& take) {
   return std::size_t(std::count_if(list.begin(), list.end(), [&](const RecordTrackInfo& t) { return t.take_uid == take; }));
 }
 
+std::set<std::string> listedFiles(const TrackList& list) {
+  std::set<std::string> files;
+  for (const RecordTrackInfo& t : list) EXPECT_TRUE(files.insert(t.fn).second) << t.fn << " listed twice";
+  return files;
+}
+
+std::set<std::string> trackFilesOnDisk() {
+  std::set<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(recordingsPath()))
+    if (e.path().extension() == ".rec") files.insert(e.path().string());
+  return files;
+}
+
 }  // namespace
 
-// Fourteen entries (twelve tracks without frames, so no aux files) take
-// three polls of five; a ".rec.bak" copy and a ".rec" that is not a track
-// file are never listed.
-TEST(Catalogue, ListsTwelveFilesInThreePolls) {
+// Forty tracks (without frames, so no aux files) come in growing batches,
+// the first of at most sixteen, each noticed once; a ".rec.bak" copy and a
+// ".rec" that is not a track file are never listed.
+TEST(Catalogue, ListsFilesInGrowingBatches) {
   const RecordTrackInfo first = makeTrack(trackInfo("Take"), 0);
-  for (int i = 1; i < 12; ++i) makeTrack(trackInfo("Take " + std::to_string(i)), 0);
+  for (int i = 1; i < 40; ++i) makeTrack(trackInfo("Take " + std::to_string(i)), 0);
   std::filesystem::copy_file(first.fn, first.fn + ".bak");
   writeFileBytes(recordingsPath() + "/junk.rec", "not a database");
+  LogCapture log;
   TrackListFutureImpl* cat = new TrackListFutureImpl(recordingsPath());
   Future_<TrackList> handle = Future_<TrackList>::adopt(cat);
-  int notices = 0;
-  Future_<void> watch = functionFuture({handle}, [&] { ++notices; }, false);
-  LogCapture log;
-  cat->poll();
-  cat->poll();
-  EXPECT_LT(cat->tracks().size(), 12u);
+  std::vector<std::size_t> sizes;
+  Future_<void> watch = functionFuture({handle}, [&] { sizes.push_back(cat->tracks().size()); }, false);
   EXPECT_TRUE(cat->enumerating());
-  cat->poll();
-  EXPECT_EQ(cat->tracks().size(), 12u);
-  EXPECT_FALSE(cat->enumerating());
-  EXPECT_EQ(notices, 3);
+  ASSERT_TRUE(tickUntil([&] { return !cat->enumerating(); }));
+  EXPECT_EQ(cat->tracks().size(), 40u);
+  ASSERT_GE(sizes.size(), 2u);
+  EXPECT_LE(sizes.front(), TrackListFutureImpl::kFirstBatch);
+  EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+  EXPECT_EQ(sizes.back(), 40u);
   EXPECT_NE(log.text().find("Failed opening " + recordingsPath() + "/junk.rec: file is not a database"),
             std::string::npos);
+  EXPECT_EQ(log.text().find("duplicate"), std::string::npos) << log.text();
   for (const RecordTrackInfo& t : cat->tracks()) EXPECT_EQ(t.fn.substr(t.fn.size() - 4), ".rec");
   EXPECT_EQ(countTake(cat->tracks(), first.take_uid), 1u);
+}
+
+// Another program adds, renames and deletes takes while the scan runs (here
+// when the first batch has come): the finished list holds every track file
+// the directory holds then, each once, and nothing else.
+TEST(Catalogue, ListsTheDirectoryAsItIsAfterChangesDuringTheScan) {
+  std::vector<RecordTrackInfo> made;
+  for (int i = 0; i < 60; ++i) made.push_back(makeTrack(trackInfo("Take " + std::to_string(i)), 0));
+  // A take the other program brings in later.
+  const std::string outside = recordingsPath() + "-elsewhere.rec";
+  const RecordTrackInfo brought = makeTrack(trackInfo("Brought in"), 0);
+  std::filesystem::rename(brought.fn, outside);
+
+  TrackListFutureImpl* cat = new TrackListFutureImpl(recordingsPath());
+  Future_<TrackList> handle = Future_<TrackList>::adopt(cat);
+  bool changed = false;
+  Future_<void> watch = functionFuture({handle}, [&] {
+    if (changed || cat->tracks().empty()) return;
+    changed = true;
+    const std::string listed = cat->tracks().front().fn;
+    std::filesystem::remove(listed);
+    std::filesystem::remove(made[59].fn);
+    std::filesystem::rename(made[30].fn, recordingsPath() + "/Renamed-" + made[30].track_uid.toString() + ".rec");
+    std::filesystem::rename(outside, brought.fn);
+  }, false);
+  ASSERT_TRUE(tickUntil([&] { return !cat->enumerating(); }));
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(listedFiles(cat->tracks()), trackFilesOnDisk());
+  EXPECT_EQ(cat->tracks().size(), 59u);
+  EXPECT_TRUE(cat->duplicates().empty());
 }
 
 // A take recorded while the catalogue exists shows up at once; the views
@@ -97,7 +141,7 @@ TEST(Catalogue, RenameAndDeleteTake) {
   b = makeTrack(b);
   TrackListFutureImpl* cat = new TrackListFutureImpl(recordingsPath());
   Future_<TrackList> handle = Future_<TrackList>::adopt(cat);
-  while (cat->enumerating()) cat->poll();
+  ASSERT_TRUE(tickUntil([&] { return !cat->enumerating(); }));
   ASSERT_EQ(cat->tracks().size(), 3u);
 
   int notices = 0;
