@@ -17,8 +17,7 @@ class ValueBox {
   static ValueBox make(T v) {
     ValueBox b;
     b.p_ = new T(std::move(v));
-    b.clone_ = [](const void* p) -> void* { return new T(*static_cast<const T*>(p)); };
-    b.assign_ = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
+    b.assign_ = [](void* dst, void* src) { *static_cast<T*>(dst) = std::move(*static_cast<T*>(src)); };
     b.destroy_ = [](void* p) { delete static_cast<T*>(p); };
     return b;
   }
@@ -28,7 +27,7 @@ class ValueBox {
   ValueBox& operator=(ValueBox&& o) noexcept {
     if (this != &o) {
       reset();
-      p_ = o.p_; clone_ = o.clone_; assign_ = o.assign_; destroy_ = o.destroy_;
+      p_ = o.p_; assign_ = o.assign_; destroy_ = o.destroy_;
       o.p_ = nullptr;
     }
     return *this;
@@ -38,17 +37,17 @@ class ValueBox {
   void* get() const { return p_; }
   bool empty() const { return p_ == nullptr; }
 
-  // Takes `next`'s value while keeping the held object's address when both
-  // hold one.
+  // Takes `next`'s value, moved (a large value, the catalogue's, is never
+  // copied), while keeping the held object's address when both hold one.
   void merge(ValueBox&& next) {
     if (!p_ && next.p_) {
-      p_ = next.clone_(next.p_);
+      std::swap(p_, next.p_);
     } else if (p_ && !next.p_) {
       reset();
     } else if (p_ && next.p_) {
       next.assign_(p_, next.p_);
     }
-    clone_ = next.clone_; assign_ = next.assign_;
+    assign_ = next.assign_;
     if (next.destroy_) destroy_ = next.destroy_;
   }
 
@@ -58,8 +57,7 @@ class ValueBox {
     p_ = nullptr;
   }
   void* p_ = nullptr;
-  void* (*clone_)(const void*) = nullptr;
-  void (*assign_)(void*, const void*) = nullptr;
+  void (*assign_)(void*, void*) = nullptr;
   void (*destroy_)(void*) = nullptr;
 };
 

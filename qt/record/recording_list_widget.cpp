@@ -28,24 +28,31 @@ std::string lowerCase(std::string s) {
 
 }  // namespace
 
-// The UID settles what the mode leaves equal, so the order is stable.
+// The UID settles what the mode leaves equal, so the order is stable. Names
+// are lowered once per take, not per comparison: a list may hold thousands.
 std::vector<UID> RecordingListWidget::sortTakes(const TakeMap& takes, int mode) {
-  std::vector<std::pair<const UID*, const RecordTrackInfo*>> list;
-  for (const auto& t : takes) list.emplace_back(&t.first, &t.second);
-  auto byDate = [](const auto& a, const auto& b) {
-    if (a.second->created != b.second->created) return a.second->created > b.second->created;
-    return *a.first < *b.first;
+  struct Row {
+    const UID* take;
+    std::int64_t created;
+    std::string name;  // lowered; empty when sorting by date
+  };
+  std::vector<Row> list;
+  list.reserve(takes.size());
+  for (const auto& t : takes)
+    list.push_back({&t.first, t.second.created, mode == ByName ? lowerCase(t.second.take_name) : std::string()});
+  auto byDate = [](const Row& a, const Row& b) {
+    if (a.created != b.created) return a.created > b.created;
+    return *a.take < *b.take;
   };
   if (mode == ByName) {
-    std::sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-      const std::string na = lowerCase(a.second->take_name), nb = lowerCase(b.second->take_name);
-      return na != nb ? na < nb : byDate(a, b);
-    });
+    std::sort(list.begin(), list.end(),
+              [&](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : byDate(a, b); });
   } else {
     std::sort(list.begin(), list.end(), byDate);
   }
   std::vector<UID> rows;
-  for (const auto& e : list) rows.push_back(*e.first);
+  rows.reserve(list.size());
+  for (const Row& r : list) rows.push_back(*r.take);
   return rows;
 }
 
