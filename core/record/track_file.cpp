@@ -81,9 +81,17 @@ bool readDescription(TrackFile& f) {
 
 // A take that was never closed by the recorder (killed, or recorded by an
 // older program): no index, or still in write-ahead mode.
+// A file whose schema cannot be read for this is read as it is, and says so:
+// it stays listed and playable, only without a repair.
 bool unfinished(TrackFile& f) {
-  SqliteConnection& db = *f.connection();
-  return !db.hasIndex(kDataIndexName) || db.journalMode() == kWriteAheadMode;
+  try {
+    SqliteConnection& db = *f.connection();
+    return !db.hasIndex(kDataIndexName) || db.journalMode() == kWriteAheadMode;
+  } catch (const sqlite_error& e) {
+    LUMARO_WARNING(lcRecord) << "could not tell whether " << f.info().fn << " was closed (" << e.what()
+                             << "): read as it is, not repaired";
+    return false;
+  }
 }
 
 // Why the database at `path` (or a journal SQLite would open beside it) is no
@@ -243,12 +251,7 @@ TrackFileRef openForRead(const std::string& path) {
     return f;
   }
   if (openDescribed(*f)) {
-    bool repair = false;
-    try {
-      repair = unfinished(*f);
-    } catch (const sqlite_error&) {
-    }
-    if (!repair) return f;
+    if (!unfinished(*f)) return f;
     f->close();
   } else if (!isNonDirectory(path + "-journal") && !isNonDirectory(path + "-wal")) {
     // Nothing a repair could roll back or fold in.
@@ -279,13 +282,7 @@ TrackFileDescription describeTrackFile(const std::string& path, const std::strin
   }
   TrackFile f(path);
   if (!openDescribed(f, own ? SqliteOpenMode::ReadOnly : SqliteOpenMode::ReadOnlyUntouched)) return d;
-  bool repair = false;
-  if (own) {
-    try {
-      repair = unfinished(f);
-    } catch (const sqlite_error&) {
-    }
-  }
+  const bool repair = own && unfinished(f);
   d.outcome = repair ? TrackFileDescription::NeedsOpen : TrackFileDescription::Described;
   if (!repair) d.info = f.info();
   return d;
