@@ -6,6 +6,7 @@
 #include <exception>
 #include <iterator>
 #include <thread>
+#include <unordered_set>
 
 #include "core/record/file_system.h"
 #include "core/record/record_log.h"
@@ -233,22 +234,13 @@ void TrackListFutureImpl::add(const RecordTrackInfo& info) {
 }
 
 void TrackListFutureImpl::removeEntries(const std::vector<std::string>& paths) {
-  std::vector<bool> drop(tracks_.size(), false);
-  bool any = false;
-  for (const std::string& path : paths) {
-    auto it = byPath_.find(path);
-    if (it == byPath_.end()) continue;
-    drop[it->second] = true;
-    any = true;
-  }
-  if (!any) return;
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < tracks_.size(); ++i) {
-    if (drop[i]) continue;
-    if (out != i) tracks_[out] = std::move(tracks_[i]);  // never onto itself: that may empty it
-    ++out;
-  }
-  tracks_.resize(out);
+  std::unordered_set<std::string> drop;
+  for (const std::string& path : paths)
+    if (byPath_.count(path)) drop.insert(path);
+  if (drop.empty()) return;
+  tracks_.erase(std::remove_if(tracks_.begin(), tracks_.end(),
+                               [&](const RecordTrackInfo& t) { return drop.count(t.fn) > 0; }),
+                tracks_.end());
   reindex();
   ++version_;
 }
