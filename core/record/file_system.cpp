@@ -64,6 +64,20 @@ std::string fileTypeProblem(const std::string& path) {
   return describeType(st.st_mode);
 }
 
+DirectoryEntryFacts examineEntry(const std::string& path) {
+  DirectoryEntryFacts facts;
+  struct statx sx;
+  const unsigned wanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME | STATX_MTIME | STATX_CTIME;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, wanted, &sx) != 0) return facts;
+  facts.exists = true;
+  facts.link = S_ISLNK(sx.stx_mode);
+  facts.problem = facts.link ? std::string() : describeType(sx.stx_mode);
+  facts.created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
+  auto ns = [](const struct statx_timestamp& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  facts.identity = {sx.stx_ino, std::int64_t(sx.stx_size), ns(sx.stx_mtime), ns(sx.stx_ctime)};
+  return facts;
+}
+
 bool ownFileOf(const std::string& path, const std::string& dir) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;

@@ -18,6 +18,31 @@ std::int64_t fileCreationTime(const std::string& path);
 // without writer would hold an ordinary open for good) and examined by its
 // descriptor.
 std::string fileTypeProblem(const std::string& path);
+// What tells one state of a file from another: the same file (inode), not
+// written since (size, modification time) and not changed in any other way
+// (status-change time, which no program can set back).
+struct FileIdentity {
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+
+  bool operator==(const FileIdentity& o) const {
+    return inode == o.inode && size == o.size && modifiedNs == o.modifiedNs && changedNs == o.changedNs;
+  }
+  bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+
+// One directory entry as it stands, examined without following a link and
+// without opening it (one call).
+struct DirectoryEntryFacts {
+  bool exists = false;
+  bool link = false;
+  std::string problem;  // as fileTypeProblem; "" for a regular file
+  std::int64_t created = 0;  // as fileCreationTime
+  FileIdentity identity;
+};
+DirectoryEntryFacts examineEntry(const std::string& path);
 // Whether `path` is no symbolic link and its real location lies directly in
 // the real location of `dir`: files a reader may repair in place.
 bool ownFileOf(const std::string& path, const std::string& dir);

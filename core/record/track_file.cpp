@@ -10,6 +10,7 @@
 #include "core/record/record_log.h"
 #include "core/record/recordings_dir.h"
 #include "core/record/track_database_finish.h"
+#include "core/record/track_info_columns.h"
 #include "core/record/track_paths.h"
 
 namespace {
@@ -50,11 +51,38 @@ void reportUnusable(const std::string& path, const std::string& why) {
   LUMARO_WARNING(lcRecord) << "Failed opening " << path << ": " << why;
 }
 
+// Which of the tables and the index a finished track file has, in one
+// statement.
+struct Schema {
+  bool trackInfo = false, data = false, dataIndex = false;
+};
+
+Schema readSchema(SqliteConnection& db) {
+  Schema schema;
+  Statement s(db.handle(), "select type, name from sqlite_master where name in ('track_info', 'data', ?);");
+  s.bind(std::string(kDataIndexName)).execute();
+  while (s.next()) {
+    const std::string type = s.textAt(0), name = s.textAt(1);
+    if (type == "table" && name == "track_info") schema.trackInfo = true;
+    if (type == "table" && name == "data") schema.data = true;
+    if (type == "index" && name == kDataIndexName) schema.dataIndex = true;
+  }
+  return schema;
+}
+
+// A take that was never closed by the recorder (killed, or recorded by an
+// older program): no index, or still in write-ahead mode.
+bool unfinished(SqliteConnection& db, const Schema& schema) {
+  return !schema.dataIndex || db.journalMode() == kWriteAheadMode;
+}
+
 // Reads the first track_info row; false when the file carries no usable
-// description.
-bool readDescription(TrackFile& f) {
+// description. With `unclosed`, also tells whether the take was never
+// closed.
+bool readDescription(TrackFile& f, bool* unclosed) {
   SqliteConnection& db = *f.connection();
-  if (!db.hasTable("track_info") || !db.hasTable("data")) {
+  const Schema schema = readSchema(db);
+  if (!schema.trackInfo || !schema.data) {
     reportUnusable(f.info().fn, "not a track file (missing tables)");
     return false;
   }
@@ -64,34 +92,14 @@ bool readDescription(TrackFile& f) {
     return false;
   }
   RecordTrackInfo& i = f.info();
-  i.track_uid = UID::parse(s.textAt(0));
-  i.format = s.textAt(1);
-  i.take_uid = UID::parse(s.textAt(2));
-  i.take_name = s.textAt(3);
-  i.data_type = s.textAt(4);
-  i.track_type = s.textAt(5);
-  i.track_name = s.textAt(6);
+  readTrackInfoColumns(s, 0, i);
   s.reset();
   if (unsetUID(i.track_uid) || unsetUID(i.take_uid)) {
     reportUnusable(i.fn, "track description without identifiers");
     return false;
   }
+  if (unclosed) *unclosed = unfinished(db, schema);
   return true;
-}
-
-// A take that was never closed by the recorder (killed, or recorded by an
-// older program): no index, or still in write-ahead mode.
-// A file whose schema cannot be read for this is read as it is, and says so:
-// it stays listed and playable, only without a repair.
-bool unfinished(TrackFile& f) {
-  try {
-    SqliteConnection& db = *f.connection();
-    return !db.hasIndex(kDataIndexName) || db.journalMode() == kWriteAheadMode;
-  } catch (const sqlite_error& e) {
-    LUMARO_WARNING(lcRecord) << "could not tell whether " << f.info().fn << " was closed (" << e.what()
-                             << "): read as it is, not repaired";
-    return false;
-  }
 }
 
 // Why the database at `path` (or a journal SQLite would open beside it) is no
@@ -113,11 +121,18 @@ std::string nonRegularProblem(const std::string& path, std::string problem) {
 }
 
 // Opens read-only (in `mode`) and reads the description; false (the file
-// closed) when it is not usable.
-bool openDescribed(TrackFile& f, SqliteOpenMode mode = SqliteOpenMode::ReadOnly) {
-  if (!f.openDatabase(mode)) return false;
+// closed) when it is not usable. With `unclosed`, also tells whether the
+// take was never closed. One read transaction: each statement on its own
+// would take and drop the file's lock again.
+bool openDescribed(TrackFile& f, SqliteOpenMode mode = SqliteOpenMode::ReadOnly, bool* unclosed = nullptr,
+                   std::optional<std::int64_t> created = std::nullopt) {
+  if (!f.openDatabase(mode, created)) return false;
   try {
-    if (readDescription(f)) return true;
+    f.connection()->exec("BEGIN;");
+    if (readDescription(f, unclosed)) {
+      f.connection()->exec("COMMIT;");
+      return true;
+    }
   } catch (const sqlite_error& e) {
     reportUnusable(f.info().fn, e.what());
   }
@@ -146,10 +161,10 @@ AuxFileRecord& TrackFile::auxFile(int number, bool create) {
   return aux_[number] = openAuxFile(auxPath(info_.fn, number), info_.track_uid, create);
 }
 
-bool TrackFile::openDatabase(SqliteOpenMode mode) {
+bool TrackFile::openDatabase(SqliteOpenMode mode, std::optional<std::int64_t> created) {
   closeDatabase();
   mode_ = mode;
-  info_.created = fileCreationTime(info_.fn);
+  info_.created = created ? *created : fileCreationTime(info_.fn);
   try {
     db_ = std::make_unique<SqliteConnection>(info_.fn, mode);
     db_->setBusyTimeout(recording_ ? 0 : kLockWaitMs);
@@ -157,7 +172,8 @@ bool TrackFile::openDatabase(SqliteOpenMode mode) {
       db_->exec(kWriteAheadLogSql);
       db_->exec(kTrackInfoSchemaSql);
     }
-    db_->exec(kSynchronousOffSql);
+    // Only writes wait for the disk.
+    if (mode == SqliteOpenMode::ReadWrite || mode == SqliteOpenMode::Create) db_->exec(kSynchronousOffSql);
   } catch (const sqlite_error& e) {
     reportUnusable(info_.fn, e.what());
     closeDatabase();
@@ -215,15 +231,7 @@ TrackFileRef openForWrite(const RecordTrackInfo& info) {
   copy.created = std::int64_t(std::time(nullptr));
   f->info() = copy;
   try {
-    f->statement(kInsertTrackInfoSql)
-        .bind(copy.track_uid.toString())
-        .bind(copy.format)
-        .bind(copy.take_uid.toString())
-        .bind(copy.take_name)
-        .bind(copy.data_type)
-        .bind(copy.track_type)
-        .bind(copy.track_name)
-        .execute();
+    bindTrackInfoColumns(f->statement(kInsertTrackInfoSql), copy).execute();
   } catch (const sqlite_error&) {
     f->closeDatabase();
     return f;
@@ -250,8 +258,9 @@ TrackFileRef openForRead(const std::string& path) {
     openDescribed(*f, SqliteOpenMode::ReadOnlyUntouched);
     return f;
   }
-  if (openDescribed(*f)) {
-    if (!unfinished(*f)) return f;
+  bool unclosed = false;
+  if (openDescribed(*f, SqliteOpenMode::ReadOnly, &unclosed)) {
+    if (!unclosed) return f;
     f->close();
   } else if (!isNonDirectory(path + "-journal") && !isNonDirectory(path + "-wal")) {
     // Nothing a repair could roll back or fold in.
@@ -262,6 +271,24 @@ TrackFileRef openForRead(const std::string& path) {
   openDescribed(*f);
   return f;
 }
+
+namespace {
+
+// Reads the description of d.info.fn, a regular file; takes never closed
+// of the folder's own are left to openForRead.
+TrackFileDescription describeOpened(TrackFileDescription d, bool own,
+                                    std::optional<std::int64_t> created = std::nullopt) {
+  TrackFile f(d.info.fn);
+  bool unclosed = false;
+  if (!openDescribed(f, own ? SqliteOpenMode::ReadOnly : SqliteOpenMode::ReadOnlyUntouched, own ? &unclosed : nullptr,
+                     created))
+    return d;
+  d.outcome = unclosed ? TrackFileDescription::NeedsOpen : TrackFileDescription::Described;
+  if (!unclosed) d.info = f.info();
+  return d;
+}
+
+}  // namespace
 
 TrackFileDescription describeTrackFile(const std::string& path, const std::string& dir) {
   TrackFileDescription d;
@@ -280,12 +307,35 @@ TrackFileDescription describeTrackFile(const std::string& path, const std::strin
     d.outcome = TrackFileDescription::NeedsOpen;
     return d;
   }
-  TrackFile f(path);
-  if (!openDescribed(f, own ? SqliteOpenMode::ReadOnly : SqliteOpenMode::ReadOnlyUntouched)) return d;
-  const bool repair = own && unfinished(f);
-  d.outcome = repair ? TrackFileDescription::NeedsOpen : TrackFileDescription::Described;
-  if (!repair) d.info = f.info();
-  return d;
+  return describeOpened(d, own);
+}
+
+TrackFileDescription describeListedTrackFile(const std::string& dir, const std::string& name,
+                                             const CachedTrackFile* cached) {
+  TrackFileDescription d;
+  d.info.fn = dir + "/" + name;
+  const DirectoryEntryFacts entry = examineEntry(d.info.fn);
+  // A link may lead anywhere: the full examination decides.
+  if (entry.link) return describeTrackFile(d.info.fn, dir);
+  if (!entry.exists) return d;
+  d.outcome = TrackFileDescription::Unusable;
+  if (!entry.problem.empty()) {
+    reportUnusable(d.info.fn, "not a regular file (" + entry.problem + ")");
+    return d;
+  }
+  d.identity = entry.identity;
+  if (cached && cached->identity == entry.identity) {
+    d.outcome = TrackFileDescription::Described;
+    d.fromCache = true;
+    const std::string path = d.info.fn;
+    d.info = cached->info;
+    d.info.fn = path;
+    d.info.created = entry.created;
+    return d;
+  }
+  // No link, directly in `dir`: its own file; the listing found no journal
+  // that could make it one for openForRead.
+  return describeOpened(d, true, entry.created);
 }
 
 bool renameTrackFile(TrackFile& file, const std::string& newTakeName) {

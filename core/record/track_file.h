@@ -8,11 +8,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/record/async_file_io.h"
+#include "core/record/catalogue_cache.h"
 #include "core/record/record_track_info.h"
 #include "core/record/sqlite_connection.h"
 #include "core/record/sqlite_statement.h"
@@ -73,7 +75,8 @@ class TrackFile {
   // error stream) when it cannot be used; the object then has no connection.
   // Created files are recorded with write-ahead logging; read-only
   // connections wait a little for a lock another program holds.
-  bool openDatabase(SqliteOpenMode mode);
+  // `created`, when the caller has just read it, spares asking again.
+  bool openDatabase(SqliteOpenMode mode, std::optional<std::int64_t> created = std::nullopt);
   SqliteOpenMode mode() const { return mode_; }
   // Statements finalized, connection closed; aux files stay open.
   void closeDatabase();
@@ -136,11 +139,21 @@ struct TrackFileDescription {
   };
   Outcome outcome = Gone;
   RecordTrackInfo info;  // fn is the path
+  // Of a file described by describeListedTrackFile: the state described,
+  // and whether the description was the stored one.
+  std::optional<FileIdentity> identity;
+  bool fromCache = false;
 };
 // Any thread: a TrackFile of its own, never shared, that only reads (the
 // catalogue describes files on a worker). `dir` is the recordings folder,
 // whose own files alone openForRead may repair.
 TrackFileDescription describeTrackFile(const std::string& path, const std::string& dir);
+// The same for the entry `name` of `dir` that a listing just made found
+// with no journal beside it: fewer calls to the file system, which is most
+// of what describing costs. `cached`, the description stored for the file
+// when it was last read, is taken as it is while the file is unchanged.
+TrackFileDescription describeListedTrackFile(const std::string& dir, const std::string& name,
+                                             const CachedTrackFile* cached = nullptr);
 
 // The take operations on one track: true on success.
 bool renameTrackFile(TrackFile& file, const std::string& newTakeName);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -27,6 +28,19 @@ FutureHandle& catalogue() {
 bool isTrackFileName(const std::string& name) {
   const std::size_t dot = name.rfind('.');
   return dot != std::string::npos && name.compare(dot + 1, std::string::npos, "rec") == 0;
+}
+
+// The track file a journal (or a journal's index) named `name` belongs to;
+// "" for other names.
+std::string journaledTrackFile(const std::string& name) {
+  for (const char* beside : {"-journal", "-wal", "-shm"}) {
+    const std::size_t n = std::char_traits<char>::length(beside);
+    if (name.size() > n && name.compare(name.size() - n, n, beside) == 0) {
+      std::string base = name.substr(0, name.size() - n);
+      return isTrackFileName(base) ? base : std::string();
+    }
+  }
+  return std::string();
 }
 
 // What makes the entry `name` of the directory no file (a named pipe, a
@@ -70,6 +84,21 @@ void TrackListFutureImpl::stop() {
   finish();
 }
 
+void TrackListFutureImpl::settle() {
+  for (const std::string& path : changedHere_)
+    if (path.size() > dir_.size() + 1) described_.erase(path.substr(dir_.size() + 1));
+  if (!cacheStale_) {
+    finish();
+    return;
+  }
+  cacheStale_ = false;
+  pool_.submit([dir = dir_, files = std::move(described_)]() { return storeCatalogueCache(dir, files); },
+               [this](int, bool) {
+                 if (scanning_) finish();
+               });
+  described_.clear();
+}
+
 void TrackListFutureImpl::finish() {
   scanning_ = false;
   changedHere_.clear();
@@ -84,14 +113,17 @@ void TrackListFutureImpl::readDirectory() {
   const bool report = reportSkipped_;
   reportSkipped_ = false;
   pool_.submit(
-      [dir = dir_, report]() {
+      [dir = dir_, report, first = firstRead_]() {
         Listing listing;
         DIR* d = ::opendir(dir.c_str());
         if (!d) return listing;
         listing.opened = true;
+        if (first) listing.cache = loadCatalogueCache(dir);
         while (const dirent* e = ::readdir(d)) {
           const std::string name = e->d_name;
           if (name == "." || name == "..") continue;
+          std::string journaled = journaledTrackFile(name);
+          if (!journaled.empty()) listing.journaled.push_back(std::move(journaled));
           const bool track = isTrackFileName(name);
           if (!track && !report) continue;
           const std::string path = dir + "/" + name;
@@ -104,6 +136,9 @@ void TrackListFutureImpl::readDirectory() {
         }
         ::closedir(d);
         std::sort(listing.names.begin(), listing.names.end());
+        std::sort(listing.journaled.begin(), listing.journaled.end());
+        listing.journaled.erase(std::unique(listing.journaled.begin(), listing.journaled.end()),
+                                listing.journaled.end());
         return listing;
       },
       [this, changes = ownChanges_](int, Listing listing) {
@@ -142,10 +177,18 @@ void TrackListFutureImpl::listed(Listing listing) {
   }
   removeEntries(gonePaths);
   known_ = std::move(listing.names);
+  journaled_ = std::move(listing.journaled);
+  if (first) {
+    cache_ = std::move(listing.cache);
+    // Stored files no longer there.
+    for (const auto& stored : cache_)
+      if (!sortedContains(known_, stored.first)) cacheStale_ = true;
+  }
+  for (const std::string& name : gone) described_.erase(name);
   FutureHandle self = FutureHandle::share(this);
   notifyIfChanged();
   if (!first && ((added.empty() && gone.empty()) || ++rounds_ >= kMaxRereads)) {
-    finish();
+    settle();
     return;
   }
   describe(added);
@@ -157,34 +200,58 @@ void TrackListFutureImpl::describe(const std::vector<std::string>& names) {
   for (std::size_t start = 0; start < names.size();) {
     const std::size_t count = std::min(nextBatch_, names.size() - start);
     nextBatch_ = std::min(kLargestBatch, nextBatch_ * 2);
-    std::vector<std::string> paths;
-    for (std::size_t i = start; i < start + count; ++i) paths.push_back(dir_ + "/" + names[i]);
+    // Each with whether a journal stood beside it, and what was stored of it.
+    struct File {
+      std::string name;
+      bool journaled;
+      std::optional<CachedTrackFile> stored;
+    };
+    std::vector<File> files;
+    for (std::size_t i = start; i < start + count; ++i) {
+      File f{names[i], sortedContains(journaled_, names[i]), std::nullopt};
+      auto stored = cache_.find(names[i]);
+      if (stored != cache_.end()) {
+        f.stored = std::move(stored->second);
+        cache_.erase(stored);
+      }
+      files.push_back(std::move(f));
+    }
     start += count;
     ++batchesOut_;
     pool_.submit(
-        [paths = std::move(paths), dir = dir_, cancelled = cancelled_]() {
-          std::vector<TrackFileDescription> batch;
-          for (const std::string& path : paths) {
+        [files = std::move(files), dir = dir_, cancelled = cancelled_]() {
+          DescribedBatch batch;
+          for (const File& f : files) {
             if (cancelled->load()) break;
             try {
-              batch.push_back(describeTrackFile(path, dir));
+              TrackFileDescription d = f.journaled ? describeTrackFile(dir + "/" + f.name, dir)
+                                                   : describeListedTrackFile(dir, f.name, f.stored ? &*f.stored : nullptr);
+              if (!d.fromCache && (f.stored || d.outcome == TrackFileDescription::Described))
+                batch.cacheStale = true;
+              batch.files.push_back(std::move(d));
             } catch (const std::exception& e) {
-              LUMARO_WARNING(lcRecord) << "Failed opening " << path << ": " << e.what();
+              LUMARO_WARNING(lcRecord) << "Failed opening " << dir << "/" << f.name << ": " << e.what();
             }
           }
           return batch;
         },
-        [this](int, std::vector<TrackFileDescription> batch) { described(std::move(batch)); });
+        [this](int, DescribedBatch batch) { described(std::move(batch)); });
   }
 }
 
-void TrackListFutureImpl::described(std::vector<TrackFileDescription> batch) {
+void TrackListFutureImpl::described(DescribedBatch batch) {
   --batchesOut_;
   if (!scanning_) return;
-  for (const TrackFileDescription& d : batch) {
+  if (batch.cacheStale) cacheStale_ = true;
+  const std::string prefix = dir_ + "/";
+  for (const TrackFileDescription& d : batch.files) {
     if (std::find(changedHere_.begin(), changedHere_.end(), d.info.fn) != changedHere_.end()) continue;
-    if (d.outcome == TrackFileDescription::Described) add(d.info);
-    else if (d.outcome == TrackFileDescription::NeedsOpen) addTrackFile(d.info.fn);
+    if (d.outcome == TrackFileDescription::Described) {
+      add(d.info);
+      if (d.identity) described_[d.info.fn.substr(prefix.size())] = {*d.identity, d.info};
+    } else if (d.outcome == TrackFileDescription::NeedsOpen) {
+      addTrackFile(d.info.fn);
+    }
   }
   FutureHandle self = FutureHandle::share(this);
   notifyIfChanged();

@@ -18,6 +18,7 @@
 #include "core/async/future.h"
 #include "core/async/uid.h"
 #include "core/async/worker_pool.h"
+#include "core/record/catalogue_cache.h"
 #include "core/record/record_track_info.h"
 #include "core/record/track_duplicates.h"
 #include "core/record/track_file.h"
@@ -68,15 +69,24 @@ class TrackListFutureImpl : public FutureImpl {
   struct Listing {
     bool opened = false;
     std::vector<std::string> names;  // the track files' names, sorted
+    // Of those, the ones with a journal (or its index) beside them, sorted.
+    std::vector<std::string> journaled;
+    CachedTrackFiles cache;  // the first read's
   };
 
   void readDirectory();
   void listed(Listing listing);
   void describe(const std::vector<std::string>& names);
-  void described(std::vector<TrackFileDescription> batch);
+  struct DescribedBatch {
+    std::vector<TrackFileDescription> files;
+    bool cacheStale = false;  // a file read afresh, or a stored one unusable
+  };
+  void described(DescribedBatch batch);
   void add(const RecordTrackInfo& info);
   void removeEntries(const std::vector<std::string>& paths);
   void reindex();
+  // Stores what was read afresh in the cache, then finishes.
+  void settle();
   void finish();
 
   std::string dir_;
@@ -96,6 +106,13 @@ class TrackListFutureImpl : public FutureImpl {
   int batchesOut_ = 0;
   std::size_t nextBatch_ = kFirstBatch;
   std::vector<std::string> known_;  // the names the last read found, sorted
+  std::vector<std::string> journaled_;  // of those, with a journal beside
+  // The descriptions stored by an earlier scan, taken out as the files go to
+  // the workers; and those of this scan, stored when it ends if any was
+  // read afresh or any stored file has gone.
+  CachedTrackFiles cache_;
+  CachedTrackFiles described_;
+  bool cacheStale_ = false;
   // Paths this catalogue renamed or deleted during the scan: a description
   // of one read before is out of date.
   std::vector<std::string> changedHere_;

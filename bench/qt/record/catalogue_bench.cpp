@@ -121,8 +121,10 @@ bool makeFolder(const std::string& folder, int takes) {
 double describeAll(const std::string& folder) {
   const Clock::time_point start = Clock::now();
   std::size_t described = 0;
-  for (const std::string& path : trackFiles(folder))
-    if (describeTrackFile(path, folder).outcome == TrackFileDescription::Described) ++described;
+  for (const std::string& path : trackFiles(folder)) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (describeListedTrackFile(folder, name).outcome == TrackFileDescription::Described) ++described;
+  }
   const double ms = msSince(start);
   if (described == 0) std::fprintf(stderr, "no file described\n");
   return ms;

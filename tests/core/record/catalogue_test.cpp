@@ -10,6 +10,8 @@
 #include "core/record/file_system.h"
 #include "core/record/generic_record_ops.h"
 #include "core/record/record_impl.h"
+#include "core/record/sqlite_connection.h"
+#include "core/record/sqlite_statement.h"
 #include "core/record/track_file.h"
 #include "core/record/track_paths.h"
 #include "core/record/track_views.h"
@@ -106,6 +108,52 @@ TEST(Catalogue, ListsTheDirectoryAsItIsAfterChangesDuringTheScan) {
   EXPECT_EQ(listedFiles(cat->tracks()), trackFilesOnDisk());
   EXPECT_EQ(cat->tracks().size(), 59u);
   EXPECT_TRUE(cat->duplicates().empty());
+}
+
+namespace {
+
+// The names the catalogue lists once it has scanned the folder.
+std::set<std::string> scannedTakeNames() {
+  TrackListFutureImpl* cat = new TrackListFutureImpl(recordingsPath());
+  Future_<TrackList> handle = Future_<TrackList>::adopt(cat);
+  EXPECT_TRUE(tickUntil([&] { return !cat->enumerating(); }));
+  std::set<std::string> names;
+  for (const RecordTrackInfo& t : cat->tracks()) names.insert(t.take_name);
+  return names;
+}
+
+void setCachedTakeName(const std::string& name) {
+  SqliteConnection db(catalogueCachePath(), SqliteOpenMode::ReadWrite);
+  Statement(db.handle(), "update track_file set take_name = ?;").bind(name).execute();
+}
+
+}  // namespace
+
+// A scan stores what it read; the next takes a file's stored description
+// only while the file is unchanged, and a cache that cannot be read only
+// makes the scan slower.
+TEST(Catalogue, TakesStoredDescriptionsOnlyOfUnchangedFiles) {
+  const RecordTrackInfo track = makeTrack(trackInfo("Recorded"), 0);
+  EXPECT_EQ(scannedTakeNames(), std::set<std::string>{"Recorded"});
+  ASSERT_TRUE(isNonDirectory(catalogueCachePath()));
+
+  setCachedTakeName("Stored");
+  EXPECT_EQ(scannedTakeNames(), std::set<std::string>{"Stored"}) << "the stored description is used";
+
+  // Another program renames the take in the file, keeping its name and size.
+  setCachedTakeName("Stored");
+  {
+    SqliteConnection db(track.fn, SqliteOpenMode::ReadWrite);
+    Statement(db.handle(), "update track_info set take_name = ?;").bind(std::string("Edited")).execute();
+  }
+  EXPECT_EQ(scannedTakeNames(), std::set<std::string>{"Edited"});
+  EXPECT_EQ(scannedTakeNames(), std::set<std::string>{"Edited"}) << "the fresh description is stored";
+
+  writeFileBytes(catalogueCachePath(), std::string(4096, 'x'));
+  LogCapture log;
+  EXPECT_EQ(scannedTakeNames(), std::set<std::string>{"Edited"});
+  EXPECT_NE(log.text().find("the catalogue cache " + catalogueCachePath() + " is not read"), std::string::npos)
+      << log.text();
 }
 
 // A take recorded while the catalogue exists shows up at once; the views
