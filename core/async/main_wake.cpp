@@ -20,11 +20,14 @@ MainPosts& posts() {
 }
 }  // namespace
 
-void postToMain(std::function<void()> work) {
-  MainPosts& p = posts();
+namespace {
+
+// Wakes the loop unless it is woken already; `work`, when given, is queued
+// first.
+void wake(MainPosts& p, std::function<void()>* work) {
   {
     MutexLocker g(p.lock);
-    p.queue.push_back(std::move(work));
+    if (work) p.queue.push_back(std::move(*work));
     if (p.woken) return;
     p.woken = true;
     // Under the lock: a listener being replaced is never called afterwards.
@@ -35,7 +38,15 @@ void postToMain(std::function<void()> work) {
   p.changed.notify_one();
 }
 
-int drainMainPosts() {
+void wakeAgain(MainPosts& p) { wake(p, nullptr); }
+
+}  // namespace
+
+void postToMain(std::function<void()> work) { wake(posts(), &work); }
+
+int drainMainPosts() { return drainMainPosts(std::chrono::steady_clock::time_point::max()); }
+
+int drainMainPosts(std::chrono::steady_clock::time_point until) {
   MainPosts& p = posts();
   std::size_t due = 0;
   {
@@ -44,6 +55,10 @@ int drainMainPosts() {
   }
   int ran = 0;
   for (; due > 0; --due) {
+    if (ran > 0 && std::chrono::steady_clock::now() >= until) {
+      wakeAgain(p);
+      break;
+    }
     std::function<void()> work;
     {
       MutexLocker g(p.lock);

@@ -20,6 +20,12 @@ void postToMain(std::function<void()> work);
 // again). Returns how many ran. An exception from one leaves the rest
 // queued.
 int drainMainPosts();
+// The same, but once `until` has passed (looked at after each piece of
+// work) the rest waits, and the loop is woken again for it: a burst of
+// results then runs in shares, with the window's own events in between.
+int drainMainPosts(std::chrono::steady_clock::time_point until);
+// The share of one drain of the window's loop or of a core step.
+inline constexpr std::chrono::milliseconds kMainDrainShare{4};
 
 // Main thread. Returns at `deadline`, or earlier when woken since the last
 // return; true when woken.

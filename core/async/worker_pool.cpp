@@ -124,41 +124,45 @@ void WorkerPool::State::postDelivery(const std::shared_ptr<State>& self) {
   postToMain([self] { deliver(self); });
 }
 
-// Static, holding the state: a completion may destroy the pool.
+// Static, holding the state: a completion may destroy the pool. One job per
+// post: the main loop's drain can then stop between two results and let
+// the window's own events in.
 void WorkerPool::deliver(const std::shared_ptr<State>& state) {
   State& s = *state;
-  while (true) {
-    std::function<void(int)> complete;
-    int number = 0;
-    bool cancelled = false;
+  std::function<void(int)> complete;
+  int number = 0;
+  bool cancelled = false;
+  {
+    MutexLocker lock(s.mutex);
+    if (s.stopping) return;
+    auto it = s.finished.find(s.nextDelivery);
+    if (it == s.finished.end()) {
+      s.deliveryPosted = false;
+      return;
+    }
+    number = it->first;
+    complete = std::move(it->second);
+    s.finished.erase(it);
+    ++s.nextDelivery;
+    // Checked per job: an earlier completion may have cancelled this one.
+    cancelled = s.cancelled.erase(number) > 0 || !complete;
+  }
+  // The jobs behind this one go at the next drain, even when it throws.
+  auto postNext = [&] {
+    bool post = false;
     {
       MutexLocker lock(s.mutex);
-      if (s.stopping) return;
-      auto it = s.finished.find(s.nextDelivery);
-      if (it == s.finished.end()) {
-        s.deliveryPosted = false;
-        return;
-      }
-      number = it->first;
-      complete = std::move(it->second);
-      s.finished.erase(it);
-      ++s.nextDelivery;
-      // Checked per job: an earlier completion may have cancelled this one.
-      cancelled = s.cancelled.erase(number) > 0 || !complete;
+      s.deliveryPosted = false;
+      post = s.deliveryDue();
     }
-    try {
-      if (!cancelled) complete(number);
-      else if (s.options.onCancelled) s.options.onCancelled(number);
-    } catch (...) {
-      // The jobs behind this one still go, at the next drain.
-      bool post = false;
-      {
-        MutexLocker lock(s.mutex);
-        s.deliveryPosted = false;
-        post = s.deliveryDue();
-      }
-      if (post) State::postDelivery(state);
-      throw;
-    }
+    if (post) State::postDelivery(state);
+  };
+  try {
+    if (!cancelled) complete(number);
+    else if (s.options.onCancelled) s.options.onCancelled(number);
+  } catch (...) {
+    postNext();
+    throw;
   }
+  postNext();
 }

@@ -176,6 +176,8 @@ void TrackListFutureImpl::listed(Listing listing) {
     d = duplicates_.erase(d);
   }
   removeEntries(gonePaths);
+  tracks_.reserve(tracks_.size() + added.size());
+  byPath_.reserve(tracks_.size() + added.size());
   known_ = std::move(listing.names);
   journaled_ = std::move(listing.journaled);
   if (first) {
@@ -195,10 +197,17 @@ void TrackListFutureImpl::listed(Listing listing) {
   if (batchesOut_ == 0) readDirectory();
 }
 
-// The files go to the workers in batches, the first ones small.
+// The files go to the workers in batches, the first ones small, a few
+// batches at a time: each step on the main thread then prepares and merges
+// one batch, however many files wait.
 void TrackListFutureImpl::describe(const std::vector<std::string>& names) {
-  for (std::size_t start = 0; start < names.size();) {
-    const std::size_t count = std::min(nextBatch_, names.size() - start);
+  waiting_.insert(waiting_.end(), names.begin(), names.end());
+  submitBatches();
+}
+
+void TrackListFutureImpl::submitBatches() {
+  while (batchesOut_ < kBatchesInFlight && !waiting_.empty()) {
+    const std::size_t count = std::min(nextBatch_, waiting_.size());
     nextBatch_ = std::min(kLargestBatch, nextBatch_ * 2);
     // Each with whether a journal stood beside it, and what was stored of it.
     struct File {
@@ -207,20 +216,23 @@ void TrackListFutureImpl::describe(const std::vector<std::string>& names) {
       std::optional<CachedTrackFile> stored;
     };
     std::vector<File> files;
-    for (std::size_t i = start; i < start + count; ++i) {
-      File f{names[i], sortedContains(journaled_, names[i]), std::nullopt};
-      auto stored = cache_.find(names[i]);
+    files.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      File f{std::move(waiting_.front()), false, std::nullopt};
+      waiting_.pop_front();
+      f.journaled = sortedContains(journaled_, f.name);
+      auto stored = cache_.find(f.name);
       if (stored != cache_.end()) {
         f.stored = std::move(stored->second);
         cache_.erase(stored);
       }
       files.push_back(std::move(f));
     }
-    start += count;
     ++batchesOut_;
     pool_.submit(
         [files = std::move(files), dir = dir_, cancelled = cancelled_]() {
           DescribedBatch batch;
+          batch.files.reserve(files.size());
           for (const File& f : files) {
             if (cancelled->load()) break;
             try {
@@ -228,6 +240,8 @@ void TrackListFutureImpl::describe(const std::vector<std::string>& names) {
                                                    : describeListedTrackFile(dir, f.name, f.stored ? &*f.stored : nullptr);
               if (!d.fromCache && (f.stored || d.outcome == TrackFileDescription::Described))
                 batch.cacheStale = true;
+              if (d.outcome == TrackFileDescription::Described && d.identity)
+                batch.toStore.emplace_back(f.name, CachedTrackFile{*d.identity, d.info});
               batch.files.push_back(std::move(d));
             } catch (const std::exception& e) {
               LUMARO_WARNING(lcRecord) << "Failed opening " << dir << "/" << f.name << ": " << e.what();
@@ -243,18 +257,16 @@ void TrackListFutureImpl::described(DescribedBatch batch) {
   --batchesOut_;
   if (!scanning_) return;
   if (batch.cacheStale) cacheStale_ = true;
-  const std::string prefix = dir_ + "/";
-  for (const TrackFileDescription& d : batch.files) {
+  for (auto& [name, stored] : batch.toStore) described_[std::move(name)] = std::move(stored);
+  for (TrackFileDescription& d : batch.files) {
     if (std::find(changedHere_.begin(), changedHere_.end(), d.info.fn) != changedHere_.end()) continue;
-    if (d.outcome == TrackFileDescription::Described) {
-      add(d.info);
-      if (d.identity) described_[d.info.fn.substr(prefix.size())] = {*d.identity, d.info};
-    } else if (d.outcome == TrackFileDescription::NeedsOpen) {
-      addTrackFile(d.info.fn);
-    }
+    if (d.outcome == TrackFileDescription::Described) add(std::move(d.info));
+    else if (d.outcome == TrackFileDescription::NeedsOpen) addTrackFile(d.info.fn);
   }
+  // The views over the list follow each batch (they look at what it added).
   FutureHandle self = FutureHandle::share(this);
   notifyIfChanged();
+  submitBatches();
   if (batchesOut_ == 0) readDirectory();
 }
 
@@ -269,24 +281,25 @@ void TrackListFutureImpl::addTrackFile(const std::string& path) {
   if (f->connected()) add(f->info());
 }
 
-void TrackListFutureImpl::add(const RecordTrackInfo& info) {
+void TrackListFutureImpl::add(RecordTrackInfo info) {
   ++version_;
   auto byPath = byPath_.find(info.fn);
   if (byPath != byPath_.end()) {
     const std::size_t i = byPath->second;
+    ++rewrites_;
     if (tracks_[i].track_uid != info.track_uid) {
       auto byTrack = byTrack_.find(tracks_[i].track_uid);
       if (byTrack != byTrack_.end() && byTrack->second == i) byTrack_.erase(byTrack);
       byTrack_.emplace(info.track_uid, i);
     }
-    tracks_[i] = info;
+    tracks_[i] = std::move(info);
     return;
   }
   auto same = byTrack_.find(info.track_uid);
   if (same == byTrack_.end()) {
     byTrack_.emplace(info.track_uid, tracks_.size());
     byPath_.emplace(info.fn, tracks_.size());
-    tracks_.push_back(info);
+    tracks_.push_back(std::move(info));
     return;
   }
   RecordTrackInfo& kept = tracks_[same->second];
@@ -295,9 +308,10 @@ void TrackListFutureImpl::add(const RecordTrackInfo& info) {
   LUMARO_WARNING(lcRecord) << "duplicate track file ignored: " << duplicates_.back().ignored
                            << " (the same track as " << duplicates_.back().kept << ")";
   if (!replace) return;
+  ++rewrites_;
   byPath_.erase(kept.fn);
   byPath_.emplace(info.fn, same->second);
-  kept = info;
+  kept = std::move(info);
 }
 
 void TrackListFutureImpl::removeEntries(const std::vector<std::string>& paths) {
@@ -309,6 +323,7 @@ void TrackListFutureImpl::removeEntries(const std::vector<std::string>& paths) {
                                [&](const RecordTrackInfo& t) { return drop.count(t.fn) > 0; }),
                 tracks_.end());
   reindex();
+  ++rewrites_;
   ++version_;
 }
 
@@ -336,6 +351,7 @@ bool TrackListFutureImpl::renameTake(const UID& take, const std::string& newName
     if (scanning_) changedHere_.push_back(old);
   }
   ++ownChanges_;
+  ++rewrites_;
   ++version_;
   FutureHandle self = FutureHandle::share(this);
   notifyIfChanged();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class TrackListFutureImpl : public FutureImpl {
   // the last size.
   static constexpr std::size_t kFirstBatch = 16;
   static constexpr std::size_t kLargestBatch = 512;
+  // Batches out at the workers at once.
+  static constexpr int kBatchesInFlight = 4;
 
   // Starts scanning `dir`.
   explicit TrackListFutureImpl(std::string dir);
@@ -43,6 +46,10 @@ class TrackListFutureImpl : public FutureImpl {
 
   const std::string& directory() const { return dir_; }
   const TrackList& tracks() const { return tracks_; }
+  // Counts the changes to the list other than entries added at its end
+  // (entries removed, replaced or renamed): while it stays the same, a view
+  // needs to look at the new entries only.
+  std::uint64_t rewrites() const { return rewrites_; }
   // True until every track file of the directory is described and a fresh
   // read of the directory finds no file added or gone since the one before:
   // files that others add, rename or delete during the scan are then listed
@@ -77,12 +84,14 @@ class TrackListFutureImpl : public FutureImpl {
   void readDirectory();
   void listed(Listing listing);
   void describe(const std::vector<std::string>& names);
+  void submitBatches();
   struct DescribedBatch {
     std::vector<TrackFileDescription> files;
     bool cacheStale = false;  // a file read afresh, or a stored one unusable
+    std::vector<std::pair<std::string, CachedTrackFile>> toStore;  // by file name
   };
   void described(DescribedBatch batch);
-  void add(const RecordTrackInfo& info);
+  void add(RecordTrackInfo info);
   void removeEntries(const std::vector<std::string>& paths);
   void reindex();
   // Stores what was read afresh in the cache, then finishes.
@@ -97,6 +106,7 @@ class TrackListFutureImpl : public FutureImpl {
   std::vector<DuplicateTrackFile> duplicates_;
   std::uint64_t version_ = 1;
   std::uint64_t notified_ = 1;
+  std::uint64_t rewrites_ = 0;
 
   bool scanning_ = true;
   bool firstRead_ = true;
@@ -105,6 +115,7 @@ class TrackListFutureImpl : public FutureImpl {
   int rounds_ = 0;
   int batchesOut_ = 0;
   std::size_t nextBatch_ = kFirstBatch;
+  std::deque<std::string> waiting_;  // names not yet sent to the workers
   std::vector<std::string> known_;  // the names the last read found, sorted
   std::vector<std::string> journaled_;  // of those, with a journal beside
   // The descriptions stored by an earlier scan, taken out as the files go to

@@ -4,12 +4,53 @@
 
 #include "core/async/function_future.h"
 
+namespace {
+
+// The takes of a track list. Over the catalogue, an update while entries
+// were only added looks at the new ones alone: a folder of thousands of
+// takes comes in hundreds of batches, and making the map anew for each
+// would cost the main thread more with every batch.
+class TakesViewImpl : public FutureImpl {
+ public:
+  explicit TakesViewImpl(Future_<TrackList> list)
+      : list_(list), catalogue_(dynamic_cast<TrackListFutureImpl*>(list.get())) {
+    connect(list.get(), this);
+  }
+
+  void activate() override {
+    const TrackList& tracks = list_.value();
+    const bool onlyAdded =
+        ready_ && catalogue_ && catalogue_->rewrites() == rewrites_ && tracks.size() >= seen_;
+    if (!onlyAdded) {
+      takes_.clear();
+      seen_ = 0;
+    }
+    for (std::size_t i = seen_; i < tracks.size(); ++i) takes_.emplace(tracks[i].take_uid, tracks[i]);
+    seen_ = tracks.size();
+    if (catalogue_) rewrites_ = catalogue_->rewrites();
+    ready_ = true;
+    notifyListeners(this);
+  }
+  void* value() override {
+    if (!ready_) activate();
+    return &takes_;
+  }
+
+ private:
+  Future_<TrackList> list_;
+  TrackListFutureImpl* catalogue_;  // null for other lists; kept alive by list_
+  TakeMap takes_;
+  std::size_t seen_ = 0;  // the entries of the list in takes_
+  std::uint64_t rewrites_ = 0;
+};
+
+}  // namespace
+
 Future_<TakeMap> takesView(Future_<TrackList> catalogue) {
-  return functionFuture({catalogue}, [catalogue]() {
-    TakeMap takes;
-    for (const RecordTrackInfo& t : catalogue.value()) takes.emplace(t.take_uid, t);
-    return takes;
-  });
+  auto* impl = new TakesViewImpl(catalogue);
+  Future_<TakeMap> view = Future_<TakeMap>::adopt(impl);
+  activateNow(impl);
+  return view;
 }
 
 Future_<TrackList> takeTracksView(Future_<UID> take, const std::string& trackType, Future_<bool> enabled,

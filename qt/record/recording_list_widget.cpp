@@ -29,24 +29,31 @@ std::string lowerCase(std::string s) {
 }  // namespace
 
 // The UID settles what the mode leaves equal, so the order is stable. Names
-// are lowered once per take, not per comparison: a list may hold thousands.
+// are lowered once per take, not per comparison, and only for that order:
+// the list is sorted anew as each batch of a large folder comes in.
 std::vector<UID> RecordingListWidget::sortTakes(const TakeMap& takes, int mode) {
   struct Row {
     const UID* take;
     std::int64_t created;
-    std::string name;  // lowered; empty when sorting by date
+    std::size_t name;  // index into the lowered names (by name only)
   };
   std::vector<Row> list;
   list.reserve(takes.size());
-  for (const auto& t : takes)
-    list.push_back({&t.first, t.second.created, mode == ByName ? lowerCase(t.second.take_name) : std::string()});
+  std::vector<std::string> names;
+  if (mode == ByName) names.reserve(takes.size());
+  for (const auto& t : takes) {
+    list.push_back({&t.first, t.second.created, names.size()});
+    if (mode == ByName) names.push_back(lowerCase(t.second.take_name));
+  }
   auto byDate = [](const Row& a, const Row& b) {
     if (a.created != b.created) return a.created > b.created;
     return *a.take < *b.take;
   };
   if (mode == ByName) {
-    std::sort(list.begin(), list.end(),
-              [&](const Row& a, const Row& b) { return a.name != b.name ? a.name < b.name : byDate(a, b); });
+    std::sort(list.begin(), list.end(), [&](const Row& a, const Row& b) {
+      const std::string &x = names[a.name], &y = names[b.name];
+      return x != y ? x < y : byDate(a, b);
+    });
   } else {
     std::sort(list.begin(), list.end(), byDate);
   }

@@ -5,13 +5,16 @@
 // handled from start to end: the longest the window could not answer).
 // Next to the reference measured in the same run: the same files described
 // one after another on one thread, the least that reading them costs.
-//   bench_catalogue [--takes N] [--folder PATH]
+//   bench_catalogue [--takes N] [--folder PATH] [--stored]
+// --stored: an earlier scan has stored the descriptions (as on every
+// opening but the first); without it every file is read.
 // The folder (default /tmp/lumaro-catalogue-N) is made on the first run, a
 // take of one frameless track copied N - 1 times with fresh identities, and
 // kept for the next. Needs a display (Xvfb) or QT_QPA_PLATFORM=offscreen.
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -27,6 +30,7 @@
 
 #include "core/async/log.h"
 #include "core/async/main_tick.h"
+#include "core/async/main_wake.h"
 #include "core/async/scheduler.h"
 #include "core/async/value_future.h"
 #include "core/record/record_impl.h"
@@ -46,6 +50,12 @@ double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Times every event the main thread handles at the outermost level.
 class TimedApplication : public QApplication {
  public:
@@ -58,14 +68,19 @@ class TimedApplication : public QApplication {
       return handled;
     }
     const Clock::time_point start = Clock::now();
+    const double cpuStart = threadCpuMs();
     const bool handled = QApplication::notify(receiver, event);
     --depth_;
     longestMs = std::max(longestMs, msSince(start));
+    longestCpuMs = std::max(longestCpuMs, threadCpuMs() - cpuStart);
     if (afterEvent) afterEvent();
     return handled;
   }
 
   double longestMs = 0;
+  // The same in processor time of the main thread: what the program did,
+  // without the time a loaded machine gave to others meanwhile.
+  double longestCpuMs = 0;
   std::function<void()> afterEvent;
 
  private:
@@ -135,9 +150,11 @@ double describeAll(const std::string& folder) {
 int main(int argc, char** argv) {
   int takes = 10000;
   std::string folder;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--takes") == 0) takes = std::max(1, std::atoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--folder") == 0) folder = argv[i + 1];
+  bool stored = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--stored") == 0) stored = true;
+    else if (i + 1 < argc && std::strcmp(argv[i], "--takes") == 0) takes = std::max(1, std::atoi(argv[++i]));
+    else if (i + 1 < argc && std::strcmp(argv[i], "--folder") == 0) folder = argv[++i];
   }
   if (folder.empty()) folder = "/tmp/lumaro-catalogue-" + std::to_string(takes);
   // Settings of a home of its own: the bench never touches the user's.
@@ -145,6 +162,7 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(home)) return 1;
   ::setenv("HOME", home, 1);
   ::setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
 
   installLogHandler();
   TimedApplication app(argc, argv);
@@ -164,11 +182,21 @@ int main(int argc, char** argv) {
   const double referenceMs = describeAll(folder);
 
   MainPostDrain drain;
+  if (stored) {
+    TrackListFutureImpl* earlier = new TrackListFutureImpl(folder);
+    Future_<TrackList> scan = Future_<TrackList>::adopt(earlier);
+    while (earlier->enumerating()) {
+      drainMainPosts();
+      waitForMainWake(Clock::now() + std::chrono::milliseconds(10));
+    }
+  }
+
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [] { runMainTick(); });
   tick.start(30);
 
   app.longestMs = 0;
+  app.longestCpuMs = 0;
   const Clock::time_point start = Clock::now();
   RecordingListWidget list;
   list.resize(600, 800);
@@ -194,9 +222,10 @@ int main(int argc, char** argv) {
     }
   }
   app.afterEvent = nullptr;
+  std::printf("%s\n", stored ? "descriptions stored by an earlier scan" : "nothing stored: every file is read");
   std::printf("recording list of %d takes: first screenful (%d rows) after %.1f ms (goal 100), all after %.1f ms, "
-              "longest main-thread step %.2f ms (goal 4)\n",
-              takes, screenful, firstMs, allMs, app.longestMs);
+              "longest main-thread step %.2f ms (goal 4; %.2f ms of processor time)\n",
+              takes, screenful, firstMs, allMs, app.longestMs, app.longestCpuMs);
   std::printf("reference: the %d files described one by one on one thread in %.1f ms; the list took %.2fx that\n",
               takes, referenceMs, allMs / referenceMs);
   std::filesystem::remove_all(home);
