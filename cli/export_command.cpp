@@ -6,10 +6,11 @@
 // of colour cameras as the display shows them, with the colour settings the
 // program stored (MP4 always does: a mosaic does not survive its coding);
 // --crf sets the H.264 quality. On a terminal a progress bar follows the run
-// on standard error. Ends with "frames=N files=M missing=K dir=DIR": frames
-// dealt with (frames that give no file, such as YUV420 ones, count too),
-// files written whole, frames whose pixels are not on disk (named by frame
-// ranges on standard error; no file is made for them), and the absolute
+// on standard error, with the time the run has left (export_time_left.h),
+// redrawn at most ten times a second. Ends with "frames=N files=M missing=K
+// dir=DIR": frames dealt with (frames that give no file, such as YUV420 ones,
+// count too), files written whole, frames whose pixels are not on disk (named
+// by frame ranges on standard error; no file is made for them), and the absolute
 // output directory (last, so a path with spaces still reads; escaped,
 // line_text.h). Exits 1 when a frame was missing, a track could not be read
 // whole (an unknown data type, a damaged database, rows of another track;
@@ -23,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -35,6 +37,7 @@
 #include "cli/take_listing.h"
 #include "core/async/tick_loop.h"
 #include "core/export/color_export.h"
+#include "core/export/export_time_left.h"
 #include "core/export/exports_dir.h"
 #include "core/export/frame_ranges.h"
 #include "core/export/record_export_driver.h"
@@ -46,13 +49,16 @@ namespace {
 
 constexpr int kBarWidth = 40;
 
-// "[#####.....] done/total" on one line, redrawn in place.
-void drawBar(std::int64_t done, std::int64_t total) {
+constexpr auto kBarPeriod = std::chrono::milliseconds(100);
+
+// "[#####.....] done/total, About 5 min 3 s left" on one line, redrawn in
+// place (the line cleared to its end: the time left can get shorter).
+void drawBar(std::int64_t done, std::int64_t total, const std::string& left) {
   const int filled = total > 0 ? int(done * kBarWidth / total) : kBarWidth;
   std::string bar(std::size_t(filled), '#');
   bar.append(std::size_t(kBarWidth - filled), '.');
-  std::fprintf(stderr, "\r[%s] %lld/%lld", bar.c_str(), static_cast<long long>(done),
-               static_cast<long long>(total));
+  std::fprintf(stderr, "\r[%s] %lld/%lld%s%s\033[K", bar.c_str(), static_cast<long long>(done),
+               static_cast<long long>(total), left.empty() ? "" : ", ", left.c_str());
   std::fflush(stderr);
 }
 
@@ -106,11 +112,19 @@ int runExport(const std::vector<std::string>& args) {
   const StopSignals signals;
   const bool bar = ::isatty(STDERR_FILENO);
   std::int64_t shown = -1;
+  ExportTimeLeft timeLeft;
+  auto drawn = ExportTimeLeft::Clock::now() - kBarPeriod;
   runTicksUntil(
       [&] {
-        if (bar && driver->total().isReady() && driver->progress().value() != shown) {
-          shown = driver->progress().value();
-          drawBar(shown, driver->total().value());
+        const auto now = ExportTimeLeft::Clock::now();
+        if (bar && driver->total().isReady()) {
+          const std::int64_t done = driver->progress().value(), total = driver->total().value();
+          timeLeft.update(done, total, now);
+          if (done != shown && (now - drawn >= kBarPeriod || done == total)) {
+            shown = done;
+            drawn = now;
+            drawBar(done, total, timeLeftText(timeLeft.secondsLeft()));
+          }
         }
         return driver->finished().value() || signals.requested();
       },

@@ -14,7 +14,12 @@
 // fewer than 5 page faults per frame everywhere, nothing worse than the
 // reference.
 //
-//   bench_live_path [--seconds S] [--runs N] [--reference TUNABLES] [--only WORD]
+//   bench_live_path [--seconds S] [--runs N] [--reference TUNABLES] [--only WORD] [--dir D]
+//
+// The takes go below D (default /tmp). A frame waits in memory until the disk
+// has it, and each frame beyond the deepest queue so far faults its picture
+// in; --dir /dev/shm gives a disk that always keeps up, so that the
+// recorder's own faults show apart from those of a disk that falls behind.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -258,15 +263,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  char templ[] = "/tmp/lumaro-live-bench-XXXXXX";
-  const std::string dir = ::mkdtemp(templ);
+  std::string templ = options.text("--dir", "/tmp") + "/lumaro-live-bench-XXXXXX";
+  if (!::mkdtemp(templ.data())) {
+    std::perror("bench_live_path: mkdtemp");
+    return 1;
+  }
+  const std::string dir = templ;
   const std::string home = dir + "/home";
   std::filesystem::create_directories(home);
   writeZeroCalibration(dir + "/zero-data");
 
   std::printf("live path: lumaro-cli with the simulated camera %s, %g s per run, medians of %d runs\n", kSerial,
               seconds, runs);
-  std::printf("reference: the same run with GLIBC_TUNABLES=%s\n\n", reference.c_str());
+  std::printf("reference: the same run with GLIBC_TUNABLES=%s\ntakes below %s\n\n", reference.c_str(), dir.c_str());
   std::printf("  %-10s %7s %9s %8s %9s %9s\n", "", "cpu s/s", "faults/fr", "peak MB", "steady", "steady f/fr");
   bool goalsMet = true;
   for (const Configuration& c : configurations()) {

@@ -42,7 +42,8 @@ int AsyncFileIO::submitRead(FileHandle file, std::uint64_t offset, std::uint8_t*
 }
 
 int AsyncFileIO::submitWrite(FileHandle file, std::uint64_t offset, const std::uint8_t* buffer,
-                             std::int32_t length, std::int32_t block, std::unique_ptr<FileCompletion> completion) {
+                             std::int32_t length, std::int32_t block, std::unique_ptr<FileCompletion> completion,
+                             std::shared_ptr<const void> keep) {
   auto r = std::make_unique<Request>();
   r->file = file;
   r->write = true;
@@ -52,6 +53,7 @@ int AsyncFileIO::submitWrite(FileHandle file, std::uint64_t offset, const std::u
   r->length = length;
   r->block = block;
   r->completion = std::move(completion);
+  r->keep = std::move(keep);
   return submit(std::move(r));
 }
 
@@ -97,10 +99,11 @@ void AsyncFileIO::workerLoop() {
     run.push_back(std::move(q->second.front()));
     q->second.pop_front();
     const bool cancelled = cancelled_.count({file, run.front()->id}) != 0;
-    if (!cancelled && !run.front()->write) takeReadRun(q->second, run);
+    if (!cancelled) takeRun(q->second, run);
     if (q->second.empty()) queues_.erase(q);
     lock.unlock();
     if (!cancelled) transferRun(transfer, run);
+    for (auto& r : run) r->keep.reset();
     lock.lock();
     busy_.erase(std::find(busy_.begin(), busy_.end(), file));
     ready_.push_back(file);
@@ -117,8 +120,9 @@ void AsyncFileIO::transferRun(BlockTransfer& transfer, std::vector<std::unique_p
     std::vector<BlockTransfer::RunPart> parts;
     for (const auto& r : run) parts.push_back({r->buffer, r->length});
     std::vector<TransferResult> results(run.size());
-    if (transfer.readRun(run.front()->file, run.front()->offset, parts.data(), parts.size(), run.front()->block,
-                         results.data())) {
+    const Request& first = *run.front();
+    if (first.write ? transfer.writeRun(first.file, first.offset, parts.data(), parts.size(), first.block, results.data())
+                    : transfer.readRun(first.file, first.offset, parts.data(), parts.size(), first.block, results.data())) {
       for (std::size_t i = 0; i < run.size(); ++i) {
         run[i]->success = results[i].success;
         run[i]->transferred = results[i].transferred;
@@ -134,15 +138,14 @@ void AsyncFileIO::transferRun(BlockTransfer& transfer, std::vector<std::unique_p
   }
 }
 
-void AsyncFileIO::takeReadRun(std::deque<std::unique_ptr<Request>>& queue,
-                              std::vector<std::unique_ptr<Request>>& run) {
+void AsyncFileIO::takeRun(std::deque<std::unique_ptr<Request>>& queue, std::vector<std::unique_ptr<Request>>& run) {
   std::int64_t bytes = run.front()->length;
-  while (!queue.empty() && run.size() < kMaxReadRun) {
+  while (!queue.empty() && run.size() < kMaxRun) {
     const Request& last = *run.back();
     const Request& next = *queue.front();
     const std::uint64_t end = last.offset + std::uint64_t(roundUp(last.length, last.block));
-    if (next.write || next.block != last.block || next.offset != end || next.length < 0 ||
-        bytes + next.length > kMaxReadRunBytes || cancelled_.count({next.file, next.id}) != 0)
+    if (next.write != last.write || next.block != last.block || next.offset != end || next.length < 0 ||
+        bytes + next.length > kMaxRunBytes || cancelled_.count({next.file, next.id}) != 0)
       break;
     bytes += next.length;
     run.push_back(std::move(queue.front()));

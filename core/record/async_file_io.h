@@ -25,10 +25,11 @@ using FileCompletion = Dispatch3<void, int, bool, int>;
 
 class AsyncFileIO {
  public:
-  // Reads queued back to back on one file (frames read in order) go to the
-  // disk together, up to this many and this many bytes.
-  static constexpr std::size_t kMaxReadRun = 16;
-  static constexpr std::int64_t kMaxReadRunBytes = std::int64_t(32) << 20;
+  // Reads, or writes, queued back to back on one file (frames in order) go
+  // to the disk together, up to this many and this many bytes: a worker that
+  // waited for the processor or the disk catches up in one system call.
+  static constexpr std::size_t kMaxRun = 16;
+  static constexpr std::int64_t kMaxRunBytes = std::int64_t(32) << 20;
 
   // Created on first use; its destructor (at exit) finishes the transfers
   // still queued, then stops and joins the worker. Completions not yet
@@ -46,8 +47,12 @@ class AsyncFileIO {
   // last partial one through a bounce block. Returns the request id (from 1).
   int submitRead(FileHandle file, std::uint64_t offset, std::uint8_t* buffer, std::int32_t length,
                  std::int32_t block, std::unique_ptr<FileCompletion> completion);
+  // `keep`, when given, owns the buffer of a write instead of the
+  // completion: the worker lets go of it as soon as the bytes are written,
+  // so the memory returns without waiting for the completion's delivery.
   int submitWrite(FileHandle file, std::uint64_t offset, const std::uint8_t* buffer, std::int32_t length,
-                  std::int32_t block, std::unique_ptr<FileCompletion> completion);
+                  std::int32_t block, std::unique_ptr<FileCompletion> completion,
+                  std::shared_ptr<const void> keep = nullptr);
   // Any thread: the completions of these requests are never called; queued
   // ones are not transferred.
   void cancel(FileHandle file, int id);
@@ -70,18 +75,19 @@ class AsyncFileIO {
     std::int32_t length = 0;
     std::int32_t block = 1;
     std::unique_ptr<FileCompletion> completion;
+    std::shared_ptr<const void> keep;
     bool success = false;
     std::int32_t transferred = 0;
   };
 
   int submit(std::unique_ptr<Request> r);
   void workerLoop();
-  // Transfers a request, or a run of reads in one go where the disk takes
-  // it (one by one otherwise). Worker thread, without the lock.
+  // Transfers a request, or a run of reads or writes in one go where the
+  // disk takes it (one by one otherwise). Worker thread, without the lock.
   static void transferRun(BlockTransfer& transfer, std::vector<std::unique_ptr<Request>>& run);
-  // Moves the reads that continue `first` on its file, queued right behind
-  // it and not cancelled, from `queue` to `run`.
-  void takeReadRun(std::deque<std::unique_ptr<Request>>& queue, std::vector<std::unique_ptr<Request>>& run)
+  // Moves the requests of the same kind that continue the run's first on its
+  // file, queued right behind it and not cancelled, from `queue` to `run`.
+  void takeRun(std::deque<std::unique_ptr<Request>>& queue, std::vector<std::unique_ptr<Request>>& run)
       LUMARO_REQUIRES(mutex_);
 
   Mutex mutex_;
@@ -110,9 +116,9 @@ int submitRead(FileHandle file, std::uint64_t offset, std::uint8_t* buffer, std:
 }
 template <class F>
 int submitWrite(FileHandle file, std::uint64_t offset, const std::uint8_t* buffer, std::int32_t length,
-                std::int32_t block, F completion) {
+                std::int32_t block, F completion, std::shared_ptr<const void> keep = nullptr) {
   return AsyncFileIO::instance().submitWrite(
       file, offset, buffer, length, block,
-      std::make_unique<Dispatch3_<void, int, bool, int, F>>(std::move(completion)));
+      std::make_unique<Dispatch3_<void, int, bool, int, F>>(std::move(completion)), std::move(keep));
 }
 void deliverCompletions();

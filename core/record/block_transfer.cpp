@@ -116,7 +116,7 @@ TransferResult BlockTransfer::read(int fd, std::uint64_t offset, std::uint8_t* b
   return r;
 }
 
-bool BlockTransfer::readRun(int fd, std::uint64_t offset, const RunPart* parts, std::size_t count,
+bool BlockTransfer::moveRun(bool write, int fd, std::uint64_t offset, const RunPart* parts, std::size_t count,
                             std::int32_t block, TransferResult* results) {
   if (count == 0 || block <= 0) return false;
   const bool direct = isDirect(fd);
@@ -130,25 +130,38 @@ bool BlockTransfer::readRun(int fd, std::uint64_t offset, const RunPart* parts, 
   long long expected = 0;
   for (std::size_t i = 0, b = 0; i < count; ++i) {
     const std::int32_t whole = parts[i].length / block * block;
+    const std::int32_t rest = parts[i].length - whole;
     if (whole > 0) iov_.push_back({parts[i].buffer, std::size_t(whole)});
-    if (parts[i].length > whole) iov_.push_back({bounce + std::size_t(block) * b++, std::size_t(block)});
-    results[i].transferred = whole + (parts[i].length > whole ? block : 0);
+    if (rest > 0) {
+      std::uint8_t* tail = bounce + std::size_t(block) * b++;
+      if (write) {
+        // As in write(): zeros after the tail keep stale pixels out of the file.
+        std::memcpy(tail, parts[i].buffer + whole, std::size_t(rest));
+        std::memset(tail + rest, 0, std::size_t(block - rest));
+      }
+      iov_.push_back({tail, std::size_t(block)});
+    }
+    results[i].transferred = whole + (rest > 0 ? block : 0);
     expected += results[i].transferred;
   }
   if (iov_.empty() || iov_.size() > std::size_t(IOV_MAX)) return false;
   // A direct read that meets the end of the file zeroes the rest of the
   // buffers; single reads leave a client's memory past the end as it was.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || offset + std::uint64_t(expected) > std::uint64_t(st.st_size)) return false;
+  if (!write && (::fstat(fd, &st) != 0 || offset + std::uint64_t(expected) > std::uint64_t(st.st_size))) return false;
   ssize_t n;
   do {
-    n = ::preadv(fd, iov_.data(), int(iov_.size()), off_t(offset));
+    n = write ? ::pwritev(fd, iov_.data(), int(iov_.size()), off_t(offset))
+              : ::preadv(fd, iov_.data(), int(iov_.size()), off_t(offset));
   } while (n < 0 && errno == EINTR);
+  // A write that fell short is done again part by part: the same bytes at
+  // the same places.
   if (n != expected) return false;
   for (std::size_t i = 0, b = 0; i < count; ++i) {
     const std::int32_t whole = parts[i].length / block * block;
-    if (parts[i].length > whole)
-      std::memcpy(parts[i].buffer + whole, bounce + std::size_t(block) * b++, std::size_t(parts[i].length - whole));
+    if (parts[i].length > whole && !write)
+      std::memcpy(parts[i].buffer + whole, bounce + std::size_t(block) * b, std::size_t(parts[i].length - whole));
+    if (parts[i].length > whole) ++b;
     results[i].success = true;
   }
   return true;

@@ -25,24 +25,32 @@ class BlockTransfer {
   TransferResult write(int fd, std::uint64_t offset, const std::uint8_t* buffer, std::int32_t length,
                        std::int32_t block);
 
-  // One read of a run of requests that follow each other in the file (each
-  // starts at the block after the previous one's last): one system call, one
-  // request to the disk. True when every part was read whole, its result
-  // then being what read() gives; false when the run is not one the disk can
-  // take in one go (a buffer that is not page aligned for a direct file) or
-  // the run reaches past the end of the file, or the read failed: the parts
-  // are then read one by one instead.
+  // One transfer of a run of requests that follow each other in the file
+  // (each starts at the block after the previous one's last): one system
+  // call, one request to the disk. True when every part moved whole, its
+  // result then being what read() or write() gives; false when the run is
+  // not one the disk can take in one go (a buffer that is not page aligned
+  // for a direct file), a read run reaches past the end of the file, or the
+  // transfer failed: the parts are then moved one by one instead.
   struct RunPart {
     std::uint8_t* buffer = nullptr;
     std::int32_t length = 0;
   };
   bool readRun(int fd, std::uint64_t offset, const RunPart* parts, std::size_t count, std::int32_t block,
-               TransferResult* results);
+               TransferResult* results) {
+    return moveRun(false, fd, offset, parts, count, block, results);
+  }
+  bool writeRun(int fd, std::uint64_t offset, const RunPart* parts, std::size_t count, std::int32_t block,
+                TransferResult* results) {
+    return moveRun(true, fd, offset, parts, count, block, results);
+  }
 
  private:
   // Bytes moved (short only at the end of a file on reads), or -1.
   long long move(bool write, int fd, std::uint64_t offset, std::uint8_t* buffer, std::size_t bytes);
   std::uint8_t* scratch(PlaneBlock& block, std::size_t& capacity, std::size_t bytes);
+  bool moveRun(bool write, int fd, std::uint64_t offset, const RunPart* parts, std::size_t count, std::int32_t block,
+               TransferResult* results);
 
   PlaneBlock bounce_;
   std::size_t bounceSize_ = 0;

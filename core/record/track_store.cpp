@@ -102,9 +102,11 @@ void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blo
   shared_->meter.add(std::uint64_t(size));
   std::shared_ptr<Shared> shared = shared_;
   TrackFileRef holder = file_;
+  // The worker lets go of the pixels once they are written: frames waiting
+  // for the main thread to take their completion hold no picture memory.
   const int id = submitWrite(
       aux.fd, aux.end, pixels, size, kAuxBlockSize,
-      [shared, holder, keep, index, at, size, row = blob.bytes()](int id, bool ok, int transferred) {
+      [shared, holder, index, at, size, row = blob.bytes()](int id, bool ok, int transferred) {
         auto& w = shared->writes;
         w.erase(std::remove(w.begin(), w.end(), id), w.end());
         if (ok && transferred >= size) {
@@ -114,7 +116,8 @@ void TrackStore::insertWithPixels(std::int64_t index, const SerializeBuffer& blo
           ++shared->drops;
         }
         publish(*shared, holder->info());
-      });
+      },
+      std::move(keep));
   aux.end = std::max(aux.end, std::uint64_t(at.offset) + roundUpToBlock(std::uint64_t(size)));
   shared_->writes.push_back(id);
 }

@@ -59,12 +59,13 @@ class TrackStore {
   void countDrop() { ++shared_->drops; }
   // Rows of frames without aux part (they wait for a lock likewise).
   void insert(std::int64_t index, const SerializeBuffer& blob, AuxLocation aux);
-  // Queues the pixels at the end of aux file 0; `keep` owns them until the
-  // transfer is done. The frame's row goes in once its pixels are wholly on
-  // disk, so a reader (in this process or another) never finds a frame
-  // whose pixels are not there yet; while another program holds a lock on
-  // the database the row waits for it (row_backlog.h). A frame whose pixels
-  // or row cannot be written counts as dropped.
+  // Queues the pixels at the end of aux file 0; `keep` owns them until they
+  // are written (the file I/O worker lets go of it there). The frame's row
+  // goes in once its pixels are wholly on disk, so a reader (in this process
+  // or another) never finds a frame whose pixels are not there yet; while
+  // another program holds a lock on the database the row waits for it
+  // (row_backlog.h). A frame whose pixels or row cannot be written counts as
+  // dropped.
   void insertWithPixels(std::int64_t index, const SerializeBuffer& blob, const std::uint8_t* pixels,
                         std::int32_t size, std::shared_ptr<const void> keep);
   // Statistics and the once-per-second line; `limit` is shown as the

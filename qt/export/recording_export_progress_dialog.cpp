@@ -89,6 +89,8 @@ void RecordingExportProgressDialog::refresh() {
   if (total > 0) {
     ui_->progress_bar->setRange(0, int(std::min<std::int64_t>(total, INT32_MAX)));
     ui_->progress_bar->setValue(int(std::min(done, total)));
+    timeLeft_.update(done, total, ExportTimeLeft::Clock::now());
+    ui_->time_left_label->setText(QString::fromStdString(timeLeftText(timeLeft_.secondsLeft())));
   } else if (total == 0 && finished) {
     ui_->progress_bar->setRange(0, 1);  // nothing to export: a full bar, not a busy one
     ui_->progress_bar->setValue(1);
@@ -100,6 +102,7 @@ void RecordingExportProgressDialog::refresh() {
     return;
   }
   complete_ = true;
+  ui_->time_left_label->clear();
   tickOnResults_.reset();
   watch_->stop();
   ui_->cancel_button->setText(QStringLiteral("Close"));

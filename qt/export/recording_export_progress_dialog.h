@@ -3,7 +3,9 @@
 // take's tracks and follows it. The status reads "Scanning " and a track
 // file while the frames are counted, then what the run is doing, and
 // "Export complete." once every file is on disk; the bar counts the frames
-// handed on out of all of them; a line below sums up the run at its end.
+// handed on out of all of them, and the line below it the time the run has
+// left while it goes on (export_time_left.h); a line below sums up the run
+// at its end.
 // "Cancel" stops the run and closes the dialog (so does closing it any
 // other way); it reads "Close" once the run is complete. "Open Exports
 // Folder" shows the directory the run writes to in the desktop's file
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "core/async/future.h"
+#include "core/export/export_time_left.h"
 #include "core/export/record_export_driver.h"
 #include "core/record/track_list_future.h"
 #include "qt/bind/tick_on_results.h"
@@ -71,5 +74,6 @@ class RecordingExportProgressDialog : public QDialog {
   // Looks again every 100 ms: the last writes complete after the driver is done.
   Future_<std::uint64_t> watch_;
   UIFunc* view_ = nullptr;
+  ExportTimeLeft timeLeft_;
   bool complete_ = false;
 };

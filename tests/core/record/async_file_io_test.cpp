@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,10 @@ TEST(AsyncFileIO, OrderCancelAndNestedDelivery) {
     ++nested;
   });
   submitWrite(b.fd, 0, small.data(), int(small.size()), 1, [&](int, bool, int) { order.push_back("b1"); });
-  submitWrite(a.fd, big.size(), small.data(), int(small.size()), 1, [&](int, bool, int) { order.push_back("a2"); });
+  // Not where a1 ends: a run would take it along with a1, before b1.
+  const std::size_t gap = 4096;
+  submitWrite(a.fd, big.size() + gap, small.data(), int(small.size()), 1,
+              [&](int, bool, int) { order.push_back("a2"); });
   const int cancelled = submitWrite(a.fd, 32 << 20, small.data(), int(small.size()), 1,
                                     [&](int, bool, int) { order.push_back("cancelled"); });
   AsyncFileIO::instance().cancel(a.fd, cancelled);
@@ -139,7 +143,68 @@ TEST(AsyncFileIO, OrderCancelAndNestedDelivery) {
   tickFor(50);
   EXPECT_EQ(order, (std::vector<std::string>{"a1", "b1", "a2"}));
   EXPECT_EQ(nested, 1);
-  EXPECT_EQ(::lseek(a.fd, 0, SEEK_END), std::int64_t(big.size() + small.size()));
+  EXPECT_EQ(::lseek(a.fd, 0, SEEK_END), std::int64_t(big.size() + gap + small.size()));
+}
+
+// Writes queued back to back on one file go to the disk together: each part
+// lands at its own place with its tail block padded with zeros, each client
+// gets the count a single write gives, in order, and the memory a write was
+// handed to keep is let go once the bytes are written, before any
+// completion is delivered. A write elsewhere in the file ends the run.
+TEST(AsyncFileIO, WritesThatFollowEachOtherOnDisk) {
+  const int block = 16384;
+  const std::vector<int> lengths = {40000, 16384, 100, 40000};
+  Fd f(testHome() + "/wrun.aux0", O_DIRECT);
+  ASSERT_GE(f.fd, 0);
+  std::vector<std::uint64_t> offsets;
+  std::uint64_t offset = block;
+  for (int length : lengths) {
+    offsets.push_back(offset);
+    offset += std::uint64_t((length + block - 1) / block * block);
+  }
+  offsets.push_back(offset + block);  // one block left out: not part of the run
+  std::vector<int> all = lengths;
+  all.push_back(100);
+
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::weak_ptr<std::uint8_t>> kept;
+  std::vector<Done> done(all.size());
+  std::vector<int> order;
+  AsyncFileIO::instance().hold(true);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    frames.push_back(pattern(std::size_t(all[i]), int(i) + 3));
+    std::shared_ptr<std::uint8_t> pixels(allocatePlane(std::size_t(all[i])), PlaneDeleter());
+    std::memcpy(pixels.get(), frames[i].data(), frames[i].size());
+    kept.push_back(pixels);
+    submitWrite(
+        f.fd, offsets[i], pixels.get(), all[i], block,
+        [&, i](int, bool ok, int n) {
+          if (order.empty())
+            for (const auto& k : kept) EXPECT_TRUE(k.expired()) << "pixels held until delivery";
+          ++done[i].calls;
+          done[i].success = ok;
+          done[i].transferred = n;
+          order.push_back(int(i));
+        },
+        pixels);
+  }
+  AsyncFileIO::instance().hold(false);
+  ASSERT_TRUE(tickUntil([&] { return order.size() == all.size(); }));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+  const std::int64_t end = ::lseek(f.fd, 0, SEEK_END);
+  ASSERT_EQ(end, std::int64_t(offsets.back() + block));
+  std::vector<std::uint8_t> file(std::size_t(end), 0xEE);
+  Fd plain(testHome() + "/wrun.aux0");
+  ASSERT_EQ(::pread(plain.fd, file.data(), file.size(), 0), ssize_t(file.size()));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int rounded = (all[i] + block - 1) / block * block;
+    EXPECT_TRUE(done[i].success);
+    EXPECT_EQ(done[i].transferred, rounded);
+    EXPECT_EQ(std::memcmp(file.data() + offsets[i], frames[i].data(), frames[i].size()), 0);
+    const std::vector<std::uint8_t> zeros(std::size_t(rounded - all[i]), 0);
+    EXPECT_EQ(std::memcmp(file.data() + offsets[i] + std::size_t(all[i]), zeros.data(), zeros.size()), 0);
+  }
 }
 
 // Reads queued back to back on one file (frames in order) are read in one

@@ -152,6 +152,7 @@ TEST_F(ExportDialogsTest, PngExportFromScanningToCompleteAndRemembered) {
   EXPECT_EQ(button->text(), "Close");
   EXPECT_EQ(bar->maximum(), int(take.frames.size()));
   EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(child<QLabel>(run, "time_left_label")->text(), "") << "no time left once complete";
   EXPECT_EQ(child<QLabel>(run, "summary_label")->text(),
             QString::number(take.frames.size()) + " files written to " + QString::fromStdString(out) + ".");
 
