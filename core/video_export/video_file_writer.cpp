@@ -168,13 +168,14 @@ int VideoFileWriter::openEncoder(const AVCodec* codec, int pixels, bool ownSlice
   encoder_->time_base = kMicros;
   encoder_->framerate = kNominalRate;
   encoder_->sample_aspect_ratio = AVRational{1, 1};
-  const int processors = std::max(1, av_cpu_count());
-  encoder_->thread_count = processors;
+  encoder_->thread_count = 0;  // as many as the machine has
   if (format_.lossless) {
     // FFV1 version 3: slices coded in parallel, each with a CRC that
     // decoders check, so a damaged archive names the damaged slice.
+    const int processors = std::max(1, av_cpu_count());
     encoder_->level = 3;
     encoder_->gop_size = 1;
+    encoder_->thread_count = processors;
     encoder_->thread_type = FF_THREAD_SLICE;
     if (ownSlices) encoder_->slices = ffv1Slices(processors);
     av_opt_set_int(encoder_->priv_data, "slicecrc", 1, 0);
