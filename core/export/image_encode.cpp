@@ -1,5 +1,7 @@
 #include "core/export/image_encode.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <opencv2/core.hpp>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "core/codecs/image_codecs.h"
+#include "core/image/plane_memory.h"
 
 std::string imageExportExtension(const std::string& format) {
   if (format == "PNG") return ".png";
@@ -14,7 +17,35 @@ std::string imageExportExtension(const std::string& format) {
   return std::string();
 }
 
+namespace {
+
+// A file's bytes in a block of the plane pool. The block has the size of
+// the picture's pixels, so every file of a take comes from the same size
+// class however well its frame compressed, and blocks that come back are
+// used again without new pages.
+class RecordExportBuffer_plane : public RecordExportBuffer {
+ public:
+  RecordExportBuffer_plane(const std::vector<unsigned char>& bytes, std::size_t blockBytes)
+      : block_(allocatePlane(std::max(blockBytes, bytes.size()))), size_(std::int32_t(bytes.size())) {
+    if (!bytes.empty()) std::memcpy(block_.get(), bytes.data(), bytes.size());
+  }
+  const std::uint8_t* data() const override { return block_.get(); }
+  std::int32_t size() const override { return size_; }
+
+ private:
+  PlaneBlock block_;
+  std::int32_t size_;
+};
+
+}  // namespace
+
 EncodeResult encodeImage(const std::string& format, Image image) {
+  // Per encoding thread, kept from frame to frame: the colour picture in the
+  // encoders' channel order and the file as the encoder writes it. Fresh
+  // ones cost new pages on every frame, whose first touch took longer than
+  // the conversion and the copy out.
+  thread_local cv::Mat bgr;
+  thread_local std::vector<unsigned char> bytes;
   EncodeResult result;
   try {
     const LocalImageStorage* local = image.local();
@@ -23,20 +54,20 @@ EncodeResult encodeImage(const std::string& format, Image image) {
     if (type < 0) return result;
     // Over the image's own rows: no copy for grey pictures.
     cv::Mat pixels(local->height(), local->width(), type, local->plane(0), std::size_t(local->stride(0)));
-    cv::Mat bgr;
     if (type == CV_8UC3) cv::cvtColor(pixels, bgr, cv::COLOR_RGB2BGR);
     // Room for the raw pixels up front: the encoders append in small pieces,
     // and growing the vector step by step copied (and zero-filled) the file
     // several times over.
-    std::vector<unsigned char> bytes;
-    bytes.reserve(std::size_t(local->height()) * std::size_t(local->stride(0)) + 1024);
+    const std::size_t pixelBytes = std::size_t(local->height()) * std::size_t(local->stride(0)) + 1024;
+    bytes.clear();
+    bytes.reserve(pixelBytes);
     if (imencodeOnDemand(imageExportExtension(format), type == CV_8UC3 ? bgr : pixels, bytes)) {
-      result.buffer = std::make_shared<RecordExportBuffer_vector_uchar>(std::move(bytes));
+      result.buffer = std::make_shared<RecordExportBuffer_plane>(bytes, pixelBytes);
       return result;
     }
   } catch (const std::exception&) {
     // cv::Exception for sizes the encoder refuses (an empty picture); an
-    // image without pixels, or one that could not be made local.
+    // image without pixels, or one that could not be made local; bad_alloc.
   }
   result.failed = true;
   return result;

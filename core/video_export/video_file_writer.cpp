@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -26,6 +27,8 @@ constexpr AVRational kMicros{1, 1000000};
 constexpr AVRational kNominalRate{60, 1};
 // H.264: a key picture every two seconds, so players seek quickly.
 constexpr int kKeyInterval = 120;
+// Pixels from which FFV1 gets a slice count of ours.
+constexpr std::int64_t kOwnSlicesFrom = 128 * 128;
 // Bytes the muxer gathers before each write.
 constexpr int kIoBufferBytes = 1 << 20;
 
@@ -53,6 +56,18 @@ AVPixelFormat videoFormat(const VideoFormat& format, ImageFormat first) {
   if (first == GRAY8) return AV_PIX_FMT_GRAY8;
   if (first == YUV420) return AV_PIX_FMT_YUV420P;
   return AV_PIX_FMT_BGR0;
+}
+
+// FFV1 slices are coded independently, each on a thread of the encoder's
+// own: at least two per processor, so a thread that finishes early finds
+// another slice, and at least four (the encoder's own default). FFV1 3 takes
+// only grids of v rows by h columns with v <= h < 2v: the smallest such
+// count at or above that.
+int ffv1Slices(int processors) {
+  const int wanted = std::max(4, 2 * processors);
+  for (int rows = 2;; ++rows)
+    for (int columns = rows; columns < 2 * rows; ++columns)
+      if (rows * columns >= wanted) return rows * columns;
 }
 
 // Full-range grey to limited-range luma (16 to 235), rounded: 16 + (219 v +
@@ -143,6 +158,41 @@ void VideoFileWriter::fail(const std::string& what, int averror) {
   throw VideoWriteError(what + ": " + reason);
 }
 
+int VideoFileWriter::openEncoder(const AVCodec* codec, int pixels, bool ownSlices) {
+  avcodec_free_context(&encoder_);
+  encoder_ = avcodec_alloc_context3(codec);
+  if (!encoder_) throw VideoWriteError("out of memory");
+  encoder_->width = width_;
+  encoder_->height = height_;
+  encoder_->pix_fmt = AVPixelFormat(pixels);
+  encoder_->time_base = kMicros;
+  encoder_->framerate = kNominalRate;
+  encoder_->sample_aspect_ratio = AVRational{1, 1};
+  encoder_->thread_count = 0;  // as many as the machine has
+  if (format_.lossless) {
+    // FFV1 version 3: slices coded in parallel, each with a CRC that
+    // decoders check, so a damaged archive names the damaged slice.
+    const int processors = std::max(1, av_cpu_count());
+    encoder_->level = 3;
+    encoder_->gop_size = 1;
+    encoder_->thread_count = processors;
+    encoder_->thread_type = FF_THREAD_SLICE;
+    if (ownSlices) encoder_->slices = ffv1Slices(processors);
+    av_opt_set_int(encoder_->priv_data, "slicecrc", 1, 0);
+  } else {
+    encoder_->gop_size = kKeyInterval;
+    // Limited-range BT.601, what players assume; swscale converts to it.
+    encoder_->color_range = AVCOL_RANGE_MPEG;
+    encoder_->colorspace = AVCOL_SPC_SMPTE170M;
+    encoder_->color_primaries = AVCOL_PRI_SMPTE170M;
+    encoder_->color_trc = AVCOL_TRC_SMPTE170M;
+    av_opt_set(encoder_->priv_data, "preset", "veryfast", 0);
+    av_opt_set_double(encoder_->priv_data, "crf", double(crf_), 0);
+  }
+  if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  return avcodec_open2(encoder_, codec, nullptr);
+}
+
 void VideoFileWriter::open(const Image& first) {
   if (pictureFormat(first.format()) == AV_PIX_FMT_NONE)
     throw VideoWriteError("pictures of format " + std::to_string(int(first.format())) + " cannot go into a video");
@@ -159,30 +209,12 @@ void VideoFileWriter::open(const Image& first) {
   int e = avformat_alloc_output_context2(&muxer_, nullptr, format_.muxer, nullptr);
   if (e < 0) fail(std::string("FFmpeg cannot write ") + format_.muxer, e);
 
-  encoder_ = avcodec_alloc_context3(codec);
-  if (!encoder_) throw VideoWriteError("out of memory");
-  encoder_->width = width_;
-  encoder_->height = height_;
-  encoder_->pix_fmt = videoFormat(format_, first.format());
-  encoder_->time_base = kMicros;
-  encoder_->framerate = kNominalRate;
-  encoder_->sample_aspect_ratio = AVRational{1, 1};
-  encoder_->thread_count = 0;  // as many as the machine has
-  if (format_.lossless) {
-    encoder_->level = 3;  // FFV1 version 3: slices coded in parallel, each with a CRC
-    encoder_->gop_size = 1;
-  } else {
-    encoder_->gop_size = kKeyInterval;
-    // Limited-range BT.601, what players assume; swscale converts to it.
-    encoder_->color_range = AVCOL_RANGE_MPEG;
-    encoder_->colorspace = AVCOL_SPC_SMPTE170M;
-    encoder_->color_primaries = AVCOL_PRI_SMPTE170M;
-    encoder_->color_trc = AVCOL_TRC_SMPTE170M;
-    av_opt_set(encoder_->priv_data, "preset", "veryfast", 0);
-    av_opt_set_double(encoder_->priv_data, "crf", double(crf_), 0);
-  }
-  if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  e = avcodec_open2(encoder_, codec, nullptr);
+  const AVPixelFormat pixels = videoFormat(format_, first.format());
+  // Small pictures encode quickly as they are; a size that the slice grid
+  // does not fit takes the encoder's own count.
+  const bool ownSlices = format_.lossless && std::int64_t(width_) * height_ >= kOwnSlicesFrom;
+  e = openEncoder(codec, pixels, ownSlices);
+  if (e < 0 && ownSlices) e = openEncoder(codec, pixels, false);
   if (e < 0) fail(std::string("cannot open the encoder ") + format_.encoder, e);
 
   stream_ = avformat_new_stream(muxer_, nullptr);

@@ -21,6 +21,7 @@
 #include "core/image/image.h"
 #include "core/video_export/video_formats.h"
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -67,6 +68,9 @@ class VideoFileWriter {
   struct Sink;
 
   void open(const Image& first);
+  // A new encoder for the video's size and `pixels` (an AVPixelFormat); FFV1
+  // with `ownSlices` gets a slice count of ours. libavcodec's result.
+  int openEncoder(const AVCodec* codec, int pixels, bool ownSlices);
   void encodeHeld(std::int64_t duration);
   void fill(Image image);
   void drain();

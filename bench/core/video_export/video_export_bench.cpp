@@ -15,6 +15,10 @@
 // camera records).
 //
 //   bench_video_export [--frames N] [--width W] [--height H] [--rounds R] [--dir D]
+//                      [--cases "grey MKV,colour PNG"]
+//
+// --cases runs only the cases named (to profile one); a case whose reference
+// did not run shows no ratio.
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -151,10 +155,15 @@ int main(int argc, char** argv) {
       {"grey MKV", &grey, "MKV", false},     {"colour PNG", &colour, "PNG", true},
       {"colour MP4", &colour, "MP4", true}, {"colour MKV", &colour, "MKV", true},
   };
+  const std::string only = args.text("--cases", "");
+  const auto chosen = [&](const Case& c) {
+    return only.empty() || ("," + only + ",").find(std::string(",") + c.name + ",") != std::string::npos;
+  };
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::map<std::string, std::vector<double>> fps, cpu;
   for (int round = 1; round <= rounds; ++round)
     for (const Case& c : cases) {
+      if (!chosen(c)) continue;
       double perFrame = 0;
       const double f = exportRun(*c.track, c.format, c.colour, dir + "/out", perFrame);
       fps[c.name].push_back(f);
@@ -166,13 +175,20 @@ int main(int argc, char** argv) {
   std::printf("median of %d rounds: frames per second (ratio to PNG of the same take), processor time per frame, "
               "and what %u idle cores would give at that time per frame:\n",
               rounds, cores);
+  // The median of a case, 0 when it did not run.
+  const auto rate = [&](const char* name) { return median(fps[name]); };
+  const auto ratio = [&](double value, double reference) { return reference > 0 ? value / reference : 0.0; };
   for (const Case& c : cases) {
-    const double reference = median(fps[c.colour ? "colour PNG" : "grey PNG"]);
+    if (!chosen(c)) continue;
     const double perFrame = median(cpu[c.name]);
-    std::printf("  %-10s %6.1f (%.2fx)  %6.2f ms  %6.1f frames/s\n", c.name, median(fps[c.name]),
-                median(fps[c.name]) / reference, 1000 * perFrame, perFrame > 0 ? cores / perFrame : 0);
+    std::printf("  %-10s %6.1f (%.2fx)  %6.2f ms  %6.1f frames/s\n", c.name, rate(c.name),
+                ratio(rate(c.name), rate(c.colour ? "colour PNG" : "grey PNG")), 1000 * perFrame,
+                perFrame > 0 ? cores / perFrame : 0);
   }
-  std::printf("grey MP4: %.1f frames/s, goal at least 60 (the camera's rate)\n", median(fps["grey MP4"]));
+  std::printf("grey MP4: %.1f frames/s, goal at least 60 (the camera's rate)\n", rate("grey MP4"));
+  std::printf("colour PNG: %.2fx grey PNG, goal at least 0.6\n", ratio(rate("colour PNG"), rate("grey PNG")));
+  std::printf("grey MKV: %.2fx grey PNG, goal at least 1.0; colour MKV: %.1f frames/s, goal at least 30\n",
+              ratio(rate("grey MKV"), rate("grey PNG")), rate("colour MKV"));
   if (ownDir) std::filesystem::remove_all(dir);
   return 0;
 }

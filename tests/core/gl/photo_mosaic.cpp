@@ -35,11 +35,13 @@ cv::Mat rolledLeft(const cv::Mat& picture, int shift) {
 
 Image bayerMosaic(const cv::Mat& rgb) {
   Image mosaic = Image::create(GRAY8, rgb.cols, rgb.rows);
+  std::uint8_t* plane = mosaic.plane(0);
+  const int stride = mosaic.stride(0);
   for (int y = 0; y < rgb.rows; ++y)
     for (int x = 0; x < rgb.cols; ++x) {
       // Odd row and column: red; even row and column: blue; else green.
       const int channel = (y % 2 == 1 && x % 2 == 1) ? 0 : (y % 2 == 0 && x % 2 == 0) ? 2 : 1;
-      mosaic.plane(0)[y * mosaic.stride(0) + x] = rgb.at<cv::Vec3b>(y, x)[channel];
+      plane[y * stride + x] = rgb.at<cv::Vec3b>(y, x)[channel];
     }
   return mosaic;
 }

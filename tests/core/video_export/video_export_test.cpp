@@ -71,8 +71,10 @@ std::vector<std::uint8_t> lumaAsGrey(const std::vector<std::uint8_t>& picture, i
   return grey;
 }
 
+// Odd sizes, so the encoder's slices (one per processor or more) do not
+// split the picture evenly.
 TEST(VideoExport, MkvOfAGreyTakeHoldsTheRecordedPixelsByteForByte) {
-  const std::vector<ImageFrame> frames = photoFrames(320, 200, false, steadyTimes(30));
+  const std::vector<ImageFrame> frames = photoFrames(331, 203, false, steadyTimes(30));
   const RecordTrackInfo track = writeTrack("Lab run", frames);
   const std::string out = testHome() + "/out";
   const ExportRun run = exportTracks({track}, "MKV", out);
@@ -86,8 +88,8 @@ TEST(VideoExport, MkvOfAGreyTakeHoldsTheRecordedPixelsByteForByte) {
   const DecodedVideo video = decodeVideo(file);
   EXPECT_EQ(video.codec, "ffv1");
   EXPECT_EQ(video.pixelFormat, "gray");
-  EXPECT_EQ(video.width, 320);
-  EXPECT_EQ(video.height, 200);
+  EXPECT_EQ(video.width, 331);
+  EXPECT_EQ(video.height, 203);
   ASSERT_EQ(video.pictures.size(), frames.size());
   std::vector<std::uint8_t> recorded;
   for (std::size_t i = 0; i < frames.size(); ++i) {
