@@ -31,7 +31,7 @@ class TrackListFutureImpl : public FutureImpl {
   // The first batch of descriptions; each next one is twice as large, up to
   // the last size.
   static constexpr std::size_t kFirstBatch = 16;
-  static constexpr std::size_t kLargestBatch = 512;
+  static constexpr std::size_t kLargestBatch = 256;
   // Batches out at the workers at once.
   static constexpr int kBatchesInFlight = 4;
 

@@ -23,9 +23,12 @@ class TakesViewImpl : public FutureImpl {
         ready_ && catalogue_ && catalogue_->rewrites() == rewrites_ && tracks.size() >= seen_;
     if (!onlyAdded) {
       takes_.clear();
+      added_.clear();
+      ++rebuilds_;
       seen_ = 0;
     }
-    for (std::size_t i = seen_; i < tracks.size(); ++i) takes_.emplace(tracks[i].take_uid, tracks[i]);
+    for (std::size_t i = seen_; i < tracks.size(); ++i)
+      if (takes_.emplace(tracks[i].take_uid, tracks[i]).second) added_.push_back(tracks[i].take_uid);
     seen_ = tracks.size();
     if (catalogue_) rewrites_ = catalogue_->rewrites();
     ready_ = true;
@@ -35,6 +38,7 @@ class TakesViewImpl : public FutureImpl {
     if (!ready_) activate();
     return &takes_;
   }
+  TakesViewChanges changes() const { return {rebuilds_, &added_}; }
 
  private:
   Future_<TrackList> list_;
@@ -42,9 +46,17 @@ class TakesViewImpl : public FutureImpl {
   TakeMap takes_;
   std::size_t seen_ = 0;  // the entries of the list in takes_
   std::uint64_t rewrites_ = 0;
+  std::uint64_t rebuilds_ = 0;
+  std::vector<UID> added_;  // since the last rebuild, in the order added
 };
 
 }  // namespace
+
+std::optional<TakesViewChanges> takesViewChanges(const Future_<TakeMap>& view) {
+  const auto* impl = dynamic_cast<const TakesViewImpl*>(view.get());
+  if (!impl) return std::nullopt;
+  return impl->changes();
+}
 
 Future_<TakeMap> takesView(Future_<TrackList> catalogue) {
   auto* impl = new TakesViewImpl(catalogue);

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
-#include <cctype>
 #include <ctime>
+#include <memory>
 
 #include "core/async/function_future.h"
 #include "core/settings/settings_future.h"
@@ -14,6 +14,7 @@
 #include "qt/bind/uifunc.h"
 #include "qt/record/record_control.h"
 #include "qt/record/take_operations.h"
+#include "qt/record/take_order.h"
 #include "ui_recording_list_widget.h"
 
 namespace {
@@ -21,46 +22,10 @@ namespace {
 const char kSortModeKey[] = "recordlist_sort_mode";
 enum SortMode { ByDate = 0, ByName = 1 };
 
-std::string lowerCase(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
-}
-
 }  // namespace
 
-// The UID settles what the mode leaves equal, so the order is stable. Names
-// are lowered once per take, not per comparison, and only for that order:
-// the list is sorted anew as each batch of a large folder comes in.
 std::vector<UID> RecordingListWidget::sortTakes(const TakeMap& takes, int mode) {
-  struct Row {
-    const UID* take;
-    std::int64_t created;
-    std::size_t name;  // index into the lowered names (by name only)
-  };
-  std::vector<Row> list;
-  list.reserve(takes.size());
-  std::vector<std::string> names;
-  if (mode == ByName) names.reserve(takes.size());
-  for (const auto& t : takes) {
-    list.push_back({&t.first, t.second.created, names.size()});
-    if (mode == ByName) names.push_back(lowerCase(t.second.take_name));
-  }
-  auto byDate = [](const Row& a, const Row& b) {
-    if (a.created != b.created) return a.created > b.created;
-    return *a.take < *b.take;
-  };
-  if (mode == ByName) {
-    std::sort(list.begin(), list.end(), [&](const Row& a, const Row& b) {
-      const std::string &x = names[a.name], &y = names[b.name];
-      return x != y ? x < y : byDate(a, b);
-    });
-  } else {
-    std::sort(list.begin(), list.end(), byDate);
-  }
-  std::vector<UID> rows;
-  rows.reserve(list.size());
-  for (const Row& r : list) rows.push_back(*r.take);
-  return rows;
+  return TakeOrder().update(takes, mode);
 }
 
 std::string RecordingListWidget::takeText(const RecordTrackInfo& take, int column) {
@@ -78,8 +43,10 @@ RecordingListWidget::RecordingListWidget(QWidget* parent)
   takes_ = takesView();
   sortMode_ = settingsFuture<int>(kSortModeKey, ByDate);
   new UIBindSimpleCombobox(ui_->sort_combo, {}, sortMode_);
-  rows_ = functionFuture({takes_, sortMode_}, [takes = takes_, mode = sortMode_]() {
-    return sortTakes(takes.value(), mode.isReady() ? mode.value() : ByDate);
+  auto order = std::make_shared<TakeOrder>();
+  rows_ = functionFuture({takes_, sortMode_}, [takes = takes_, mode = sortMode_, order]() {
+    const std::optional<TakesViewChanges> changes = takesViewChanges(takes);
+    return order->update(takes.value(), mode.isReady() ? mode.value() : ByDate, changes ? &*changes : nullptr);
   });
   Future_<TakeMap> takes = takes_;
   new UIBindTableView<UID>(ui_->takes_table, rows_, selection_, {"Take", "Date"},

@@ -25,6 +25,7 @@
 #include "qt/record/recording_list_widget.h"
 #include "qt/record/rename_take_dialog.h"
 #include "qt/record/take_operations.h"
+#include "qt/record/take_order.h"
 #include "tests/qt/record/take_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/qt_modal.h"
@@ -82,6 +83,33 @@ TEST(RecordingList, SortModes) {
   EXPECT_EQ(RecordingListWidget::sortTakes(takes, 0), (std::vector<UID>{d, b, c, a})) << "newest first";
   EXPECT_EQ(RecordingListWidget::sortTakes(takes, 1), (std::vector<UID>{d, b, a, c}))
       << "by name whatever the case, then newest first";
+}
+
+// Takes that come in batches (as a large folder's do) are sorted alone and
+// merged in: the order is the one a full sort gives, in both modes, and a
+// view made anew (a take renamed) sorts everything again.
+TEST(RecordingList, OrderOfTakesAddedInBatchesIsTheFullOrder) {
+  for (int mode : {int(TakeOrder::ByDate), int(TakeOrder::ByName)}) {
+    TakeMap takes;
+    std::vector<UID> added;
+    TakeOrder order;
+    TakesViewChanges changes{1, &added};
+    const char* names[] = {"bravo", "Alpha", "charlie", "alpha", "Delta"};
+    for (int batch = 0; batch < 6; ++batch) {
+      for (int i = 0; i < 7; ++i) {
+        const UID u = UID::create();
+        takes[u].take_name = names[(batch * 7 + i) % 5];
+        takes[u].created = (batch * 7 + i) % 4;  // equal times too
+        added.push_back(u);
+      }
+      ASSERT_EQ(order.update(takes, mode, &changes), RecordingListWidget::sortTakes(takes, mode)) << batch;
+    }
+    takes.begin()->second.take_name = "zulu";
+    takes.begin()->second.created = -1;
+    added.clear();
+    changes.rebuilds = 2;
+    EXPECT_EQ(order.update(takes, mode, &changes), RecordingListWidget::sortTakes(takes, mode));
+  }
 }
 
 TEST(RecordingList, FollowsTheCatalogueLive) {
