@@ -193,15 +193,15 @@ void TrackListFutureImpl::listed(Listing listing) {
     settle();
     return;
   }
-  describe(added);
+  describe(std::move(added));
   if (batchesOut_ == 0) readDirectory();
 }
 
 // The files go to the workers in batches, the first ones small, a few
 // batches at a time: each step on the main thread then prepares and merges
 // one batch, however many files wait.
-void TrackListFutureImpl::describe(const std::vector<std::string>& names) {
-  waiting_.insert(waiting_.end(), names.begin(), names.end());
+void TrackListFutureImpl::describe(std::vector<std::string> names) {
+  std::move(names.begin(), names.end(), std::back_inserter(waiting_));
   submitBatches();
 }
 

@@ -83,7 +83,7 @@ class TrackListFutureImpl : public FutureImpl {
 
   void readDirectory();
   void listed(Listing listing);
-  void describe(const std::vector<std::string>& names);
+  void describe(std::vector<std::string> names);
   void submitBatches();
   struct DescribedBatch {
     std::vector<TrackFileDescription> files;

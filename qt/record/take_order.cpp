@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 
 namespace {
 
@@ -36,12 +35,13 @@ const std::vector<UID>& TakeOrder::update(const TakeMap& takes, int mode, const 
       if (it != takes.end()) added.push_back(keyOf(take, it->second));
     }
     std::sort(added.begin(), added.end(), less);
-    std::vector<Key> merged;
-    merged.reserve(keys_.size() + added.size());
-    std::merge(std::make_move_iterator(keys_.begin()), std::make_move_iterator(keys_.end()),
-               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
-               std::back_inserter(merged), less);
-    keys_ = std::move(merged);
+    // Merged from the back, in place: no second list of every take.
+    std::size_t i = keys_.size(), j = added.size(), k = i + j;
+    keys_.resize(k);
+    while (j > 0) {
+      if (i > 0 && less(added[j - 1], keys_[i - 1])) keys_[--k] = std::move(keys_[--i]);
+      else keys_[--k] = std::move(added[--j]);
+    }
   } else {
     mode_ = mode;
     keys_.clear();

@@ -22,7 +22,7 @@ class TakeOrder {
 
  private:
   struct Key {
-    std::int64_t created;
+    std::int64_t created = 0;
     UID take;
     std::string name;  // lowered; by name only
   };
