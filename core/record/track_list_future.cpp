@@ -113,8 +113,10 @@ void TrackListFutureImpl::readDirectory() {
   const bool report = reportSkipped_;
   reportSkipped_ = false;
   pool_.submit(
-      [dir = dir_, report, first = firstRead_]() {
+      [dir = dir_, report, first = firstRead_, known = known_]() {
         Listing listing;
+        listing.base = known;
+        std::vector<std::string> names;
         DIR* d = ::opendir(dir.c_str());
         if (!d) return listing;
         listing.opened = true;
@@ -131,14 +133,21 @@ void TrackListFutureImpl::readDirectory() {
           if (!special.empty()) {
             if (report) LUMARO_WARNING(lcRecord) << "skipped " << path << ": not a regular file (" << special << ")";
           } else if (track) {
-            listing.names.push_back(name);
+            names.push_back(name);
           }
         }
         ::closedir(d);
-        std::sort(listing.names.begin(), listing.names.end());
+        std::sort(names.begin(), names.end());
+        listing.names = std::make_shared<const std::vector<std::string>>(std::move(names));
         std::sort(listing.journaled.begin(), listing.journaled.end());
         listing.journaled.erase(std::unique(listing.journaled.begin(), listing.journaled.end()),
                                 listing.journaled.end());
+        // What changed since the names the main thread knows: a folder of
+        // thousands is compared here, not in a step of the main thread.
+        listing.added = sortedDifference(*listing.names, *known);
+        listing.gone = sortedDifference(*known, *listing.names);
+        for (const auto& stored : listing.cache)
+          if (!sortedContains(*listing.names, stored.first)) listing.cacheHasGone = true;
         return listing;
       },
       [this, changes = ownChanges_](int, Listing listing) {
@@ -157,8 +166,14 @@ void TrackListFutureImpl::listed(Listing listing) {
   }
   const bool first = firstRead_;
   firstRead_ = false;
-  std::vector<std::string> added = sortedDifference(listing.names, known_);
-  const std::vector<std::string> gone = sortedDifference(known_, listing.names);
+  // Compared with other names than the ones known now (a read made before
+  // the last one came in): compared again.
+  if (listing.base != known_) {
+    listing.added = sortedDifference(*listing.names, *known_);
+    listing.gone = sortedDifference(*known_, *listing.names);
+  }
+  std::vector<std::string> added = std::move(listing.added);
+  const std::vector<std::string> gone = std::move(listing.gone);
   // A duplicate left out stands for its track once the file kept instead has
   // gone; records of files gone are dropped.
   std::vector<std::string> gonePaths;
@@ -182,9 +197,7 @@ void TrackListFutureImpl::listed(Listing listing) {
   journaled_ = std::move(listing.journaled);
   if (first) {
     cache_ = std::move(listing.cache);
-    // Stored files no longer there.
-    for (const auto& stored : cache_)
-      if (!sortedContains(known_, stored.first)) cacheStale_ = true;
+    if (listing.cacheHasGone) cacheStale_ = true;
   }
   for (const std::string& name : gone) described_.erase(name);
   FutureHandle self = FutureHandle::share(this);

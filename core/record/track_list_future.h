@@ -75,10 +75,15 @@ class TrackListFutureImpl : public FutureImpl {
  private:
   struct Listing {
     bool opened = false;
-    std::vector<std::string> names;  // the track files' names, sorted
+    // The track files' names, sorted; and, against `base` (the names known
+    // when the read began), the names added and gone.
+    std::shared_ptr<const std::vector<std::string>> names = std::make_shared<const std::vector<std::string>>();
+    std::shared_ptr<const std::vector<std::string>> base;
+    std::vector<std::string> added, gone;
     // Of those, the ones with a journal (or its index) beside them, sorted.
     std::vector<std::string> journaled;
     CachedTrackFiles cache;  // the first read's
+    bool cacheHasGone = false;  // it holds files no longer there
   };
 
   void readDirectory();
@@ -116,7 +121,9 @@ class TrackListFutureImpl : public FutureImpl {
   int batchesOut_ = 0;
   std::size_t nextBatch_ = kFirstBatch;
   std::deque<std::string> waiting_;  // names not yet sent to the workers
-  std::vector<std::string> known_;  // the names the last read found, sorted
+  // The names the last read found, sorted; shared with the next read, which
+  // compares with them.
+  std::shared_ptr<const std::vector<std::string>> known_ = std::make_shared<const std::vector<std::string>>();
   std::vector<std::string> journaled_;  // of those, with a journal beside
   // The descriptions stored by an earlier scan, taken out as the files go to
   // the workers; and those of this scan, stored when it ends if any was
