@@ -56,7 +56,8 @@ double threadCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Times every event the main thread handles at the outermost level.
+// Times every event the main thread handles at the outermost level, and
+// names the longest (its Qt event type and receiver).
 class TimedApplication : public QApplication {
  public:
   using QApplication::QApplication;
@@ -71,7 +72,13 @@ class TimedApplication : public QApplication {
     const double cpuStart = threadCpuMs();
     const bool handled = QApplication::notify(receiver, event);
     --depth_;
-    longestMs = std::max(longestMs, msSince(start));
+    const double ms = msSince(start);
+    if (ms > longestMs) {
+      longestMs = ms;
+      // What it was: the window's own painting or the list's work.
+      longestWhat = std::string("event ") + std::to_string(int(event->type())) + " to " +
+                    receiver->metaObject()->className();
+    }
     longestCpuMs = std::max(longestCpuMs, threadCpuMs() - cpuStart);
     if (afterEvent) afterEvent();
     return handled;
@@ -81,6 +88,7 @@ class TimedApplication : public QApplication {
   // The same in processor time of the main thread: what the program did,
   // without the time a loaded machine gave to others meanwhile.
   double longestCpuMs = 0;
+  std::string longestWhat;
   std::function<void()> afterEvent;
 
  private:
@@ -197,6 +205,7 @@ int main(int argc, char** argv) {
 
   app.longestMs = 0;
   app.longestCpuMs = 0;
+  app.longestWhat.clear();
   const Clock::time_point start = Clock::now();
   RecordingListWidget list;
   list.resize(600, 800);
@@ -224,8 +233,8 @@ int main(int argc, char** argv) {
   app.afterEvent = nullptr;
   std::printf("%s\n", stored ? "descriptions stored by an earlier scan" : "nothing stored: every file is read");
   std::printf("recording list of %d takes: first screenful (%d rows) after %.1f ms (goal 100), all after %.1f ms, "
-              "longest main-thread step %.2f ms (goal 4; %.2f ms of processor time)\n",
-              takes, screenful, firstMs, allMs, app.longestMs, app.longestCpuMs);
+              "longest main-thread step %.2f ms (goal 4; %.2f ms of processor time; %s)\n",
+              takes, screenful, firstMs, allMs, app.longestMs, app.longestCpuMs, app.longestWhat.c_str());
   std::printf("reference: the %d files described one by one on one thread in %.1f ms; the list took %.2fx that\n",
               takes, referenceMs, allMs / referenceMs);
   std::filesystem::remove_all(home);
