@@ -53,21 +53,9 @@ std::string untouchedUri(const std::string& path) {
   return fileUri(path) + "?mode=ro&immutable=1";
 }
 
-// Before the library's first use: without the allocation statistics no
-// allocation takes SQLite's global lock, which threads reading files
-// side by side would otherwise queue on.
-void configureOnce() {
-  static const bool configured = [] {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    return true;
-  }();
-  (void)configured;
-}
-
 }  // namespace
 
 SqliteConnection::SqliteConnection(const std::string& path, SqliteOpenMode mode) {
-  configureOnce();
   int flags = mode == SqliteOpenMode::Create      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
               : mode == SqliteOpenMode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                   : SQLITE_OPEN_READONLY;
