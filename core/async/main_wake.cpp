@@ -38,13 +38,13 @@ void wake(MainPosts& p, std::function<void()>* work) {
   p.changed.notify_one();
 }
 
-void wakeAgain(MainPosts& p) { wake(p, nullptr); }
-
 }  // namespace
 
 void postToMain(std::function<void()> work) { wake(posts(), &work); }
 
 int drainMainPosts() { return drainMainPosts(std::chrono::steady_clock::time_point::max()); }
+
+int drainMainShare() { return drainMainPosts(std::chrono::steady_clock::now() + kMainDrainShare); }
 
 int drainMainPosts(std::chrono::steady_clock::time_point until) {
   MainPosts& p = posts();
@@ -56,7 +56,7 @@ int drainMainPosts(std::chrono::steady_clock::time_point until) {
   int ran = 0;
   for (; due > 0; --due) {
     if (ran > 0 && std::chrono::steady_clock::now() >= until) {
-      wakeAgain(p);
+      wake(p, nullptr);
       break;
     }
     std::function<void()> work;

@@ -24,8 +24,10 @@ int drainMainPosts();
 // work) the rest waits, and the loop is woken again for it: a burst of
 // results then runs in shares, with the window's own events in between.
 int drainMainPosts(std::chrono::steady_clock::time_point until);
-// The share of one drain of the window's loop or of a core step.
+// The share of one drain of the window's loop or of a core step, and that
+// drain.
 inline constexpr std::chrono::milliseconds kMainDrainShare{4};
+int drainMainShare();
 
 // Main thread. Returns at `deadline`, or earlier when woken since the last
 // return; true when woken.

@@ -227,5 +227,5 @@ void coreTick() {
   pollAll();
   // Posted assignments, finished worker jobs, file completions: whatever
   // the loop's wake has not already drained.
-  drainMainPosts(std::chrono::steady_clock::now() + kMainDrainShare);
+  drainMainShare();
 }

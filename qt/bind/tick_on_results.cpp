@@ -15,7 +15,7 @@ int g_ticks = 0;
 void onWake() {
   takeMainWake();
   if (g_ticks > 0) runMainTick();
-  else drainMainPosts(std::chrono::steady_clock::now() + kMainDrainShare);
+  else drainMainShare();
 }
 
 void listen() {
