@@ -6,7 +6,7 @@
 
 #include <functional>
 
-constexpr int kLoopTickMs = 10;
+constexpr int kLoopTickMs = 30;
 
 enum class TickPace {
   Steady,     // one tick per step; posted work runs in between as it comes
