@@ -16,15 +16,21 @@ namespace DeviceInterfaces {
 
 class ImageStreamFutureImpl : public FutureImpl {
  public:
-  // Takes the current context's enabled flag.
-  explicit ImageStreamFutureImpl(Future_<DeviceRef> device);
+  // The stream to follow of a device (empty when it has none).
+  using Opener = Future_<ImageFrame> (*)(DeviceImpl* device);
+
+  // Takes the current context's enabled flag. Follows the device's
+  // stitched stream, or what `open` gives; `firstFrameMilestone` (a string
+  // literal, or null) is marked at the first frame.
+  explicit ImageStreamFutureImpl(Future_<DeviceRef> device, Opener open = nullptr,
+                                 const char* firstFrameMilestone = "first panorama");
   ~ImageStreamFutureImpl() override;
 
   void activate() override;
   void poll() override;
   void stop() override;
   bool isReady() const override { return hasFrame_; }
-  // ImageFrame: the latest stitched frame.
+  // ImageFrame: the latest frame.
   void* value() override { return &latest_; }
 
   // The device followed now (empty when none).
@@ -33,6 +39,8 @@ class ImageStreamFutureImpl : public FutureImpl {
  private:
   void drop();
 
+  Opener open_;
+  const char* milestone_;
   Future_<bool> enabled_;
   Future_<DeviceRef> device_;
   DeviceRef followed_;
@@ -47,3 +55,6 @@ class ImageStreamFutureImpl : public FutureImpl {
 }  // namespace DeviceInterfaces
 
 Future_<ImageFrame> makeImageStreamFuture(Future_<DeviceRef> device);
+// The same rules for the frames the device delivers before stitching (five
+// sensor pictures as the regions of one tall picture).
+Future_<ImageFrame> makeRawFrameFuture(Future_<DeviceRef> device);

@@ -6,23 +6,26 @@
 #include "core/device/device.h"
 #include "core/pano/blending_stage.h"
 
-ImageStream_vexa5u3mt9v022::ImageStream_vexa5u3mt9v022(DeviceImpl* device)
-    : device_(device), calib_(getInterface<DeviceInterfaces::PanoCalibImpl>(device)) {}
+ImageStream_vexa5u3mt9v022::ImageStream_vexa5u3mt9v022(DeviceImpl* device) : device_(device) {}
 
 Future_<ImageFrame> ImageStream_vexa5u3mt9v022::stream() { return stream(panoBlendingSwitch()); }
 
 Future_<ImageFrame> ImageStream_vexa5u3mt9v022::stream(const Future_<bool>& blending) {
   auto raw = Future_<ImageFrame>::adopt(new ImageEventsFutureImpl(DeviceRef::share(device_)));
+  return makeBlendingStage(std::move(raw), CPUBlendingFilter(streamBlendingInputs(device_, blending)));
+}
+
+CPUBlendingFilter::Inputs streamBlendingInputs(DeviceImpl* device, const Future_<bool>& blending) {
   CPUBlendingFilter::Inputs inputs;
-  inputs.colour = makeValueFuture(colourFromDeviceName(device_->name()));
+  inputs.colour = makeValueFuture(colourFromDeviceName(device->name()));
   inputs.blending = blending;
-  if (calib_) {
+  if (auto calib = getInterface<DeviceInterfaces::PanoCalibImpl>(device)) {
     for (int s = 0; s < BlendSettings::kSeams; ++s) {
-      inputs.overlap[s] = calib_->value(s, 0);
-      inputs.offset[s] = calib_->value(s, 1);
+      inputs.overlap[s] = calib->value(s, 0);
+      inputs.offset[s] = calib->value(s, 1);
     }
   }
-  return makeBlendingStage(std::move(raw), CPUBlendingFilter(inputs));
+  return inputs;
 }
 
 bool colourFromDeviceName(const std::string& deviceName) {

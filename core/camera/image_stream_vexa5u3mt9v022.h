@@ -9,6 +9,7 @@
 
 #include "core/device/image_stream.h"
 #include "core/device/pano_calib.h"
+#include "core/pano/cpu_blending_filter.h"
 
 class DeviceImpl;
 
@@ -24,8 +25,12 @@ class ImageStream_vexa5u3mt9v022 : public DeviceInterfaces::ImageStreamImpl {
 
  private:
   DeviceImpl* device_;  // owns this object
-  std::shared_ptr<DeviceInterfaces::PanoCalibImpl> calib_;
 };
+
+// What the stitch of `device`'s stream follows: its calibration's active
+// preset (when it has one), whether it is a colour camera, and `blending`.
+// Main thread only.
+CPUBlendingFilter::Inputs streamBlendingInputs(DeviceImpl* device, const Future_<bool>& blending);
 
 // Colour cameras have serial numbers (the device name after the first ":")
 // whose last character is an odd digit.

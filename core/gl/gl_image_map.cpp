@@ -1,8 +1,9 @@
 #include "core/gl/gl_image_map.h"
 
 #include "core/gl/gl_hooks.h"
+#include "core/gl/gl_program.h"
 
-void GLImageMap::draw(const GLTextureImageRef& texture) {
+void GLImageMap::draw(const GLTextureImageRef& texture, GLProgram* program) {
   if (!texture || texture->name() < 0) return;
   GLScope scope;
   if (!scope.ready()) return;
@@ -16,5 +17,11 @@ void GLImageMap::draw(const GLTextureImageRef& texture) {
     mesh_.build({GLPassEntry{units, {}}}, 2, 2, float(region.width), float(region.height), GLMesh::Space::Plain);
     builtFor_ = key;
   }
-  mesh_.draw(units, false, true);
+  if (!program) {
+    mesh_.draw(units, false, true);
+    return;
+  }
+  program->bind();
+  mesh_.draw(units, false, false);
+  program->unbind();
 }

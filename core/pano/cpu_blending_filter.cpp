@@ -49,6 +49,8 @@ CPUBlendingFilter::CPUBlendingFilter(const Inputs& inputs) : shared_(std::make_s
 
 CPUBlendingFilter::~CPUBlendingFilter() = default;
 
+BlendSettings CPUBlendingFilter::current(const Inputs& inputs) { return read(inputs); }
+
 BlendSettings CPUBlendingFilter::settings() const {
   MutexLocker g(shared_->lock);
   return shared_->settings;

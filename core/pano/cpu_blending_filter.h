@@ -46,6 +46,8 @@ class CPUBlendingFilter {
 
   // The values the next frame uses. Any thread.
   BlendSettings settings() const;
+  // The values `inputs` hold now. Main thread.
+  static BlendSettings current(const Inputs& inputs);
 
  private:
   struct Shared {

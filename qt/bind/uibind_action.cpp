@@ -79,6 +79,7 @@ void UIBindAction::install() {
       if (enabled.isReady()) a->setEnabled(enabled.value());
     });
   }
+  if (checked_) bindChecked();
   connect(a, &QAction::triggered, this, &UIBindAction::triggered);
   if (!shortcut_.empty()) a->setShortcut(QKeySequence(QString::fromStdString(shortcut_)));
 
@@ -91,4 +92,23 @@ void UIBindAction::install() {
     menu = next;
   }
   menu->addAction(a);
+}
+
+void UIBindAction::followChecked(Future_<bool> checked) {
+  checked_ = std::move(checked);
+  if (action_) bindChecked();
+}
+
+void UIBindAction::bindChecked() {
+  QAction* a = action_;
+  a->setCheckable(true);
+  uiFunc(a, checked_, [a, checked = checked_]() { a->setChecked(checked.isReady() && checked.value()); });
+}
+
+UIBindAction* bindToggleAction(QMainWindow* window, int order, std::string menuPath, const std::string& text,
+                               std::string shortcut, Future_<bool> state) {
+  UIBindAction* entry = bindAction(window, order, std::move(menuPath), text, std::move(shortcut), {},
+                                   [state] { assignFuture(state, !(state.isReady() && state.value())); });
+  entry->followChecked(state);
+  return entry;
 }

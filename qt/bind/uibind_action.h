@@ -47,6 +47,9 @@ class UIBindAction : public QObject {
   static void installPendingActions();
   static bool menusReady();
 
+  // Makes the entry checkable, its check mark following `checked`.
+  void followChecked(Future_<bool> checked);
+
   // Null until installed.
   QAction* action() const { return action_; }
   int order() const { return order_; }
@@ -56,6 +59,7 @@ class UIBindAction : public QObject {
 
  private:
   void install();
+  void bindChecked();
 
   QMainWindow* window_;
   int order_;
@@ -64,6 +68,7 @@ class UIBindAction : public QObject {
   std::string shortcut_;
   Future_<bool> enabled_;
   std::unique_ptr<UIBindActionDispatch> dispatch_;
+  Future_<bool> checked_;
   QAction* action_ = nullptr;
 };
 
@@ -71,6 +76,11 @@ class UIBindAction : public QObject {
 template <class F>
 UIBindAction* bindAction(QMainWindow* window, int order, std::string menuPath, const std::string& text,
                          std::string shortcut, Future_<bool> enabled, F f);
+
+// A checkable entry showing the value of `state` (a value future); choosing
+// it assigns the opposite value.
+UIBindAction* bindToggleAction(QMainWindow* window, int order, std::string menuPath, const std::string& text,
+                               std::string shortcut, Future_<bool> state);
 
 template <class F>
 UIBindAction* bindAction(QMainWindow* window, int order, std::string menuPath, const std::string& text,

@@ -24,20 +24,26 @@ void ComplexImageRenderImpl::apply(const PixelRect& viewport, Canvas3D*) {
   glTranslated(0, 0.5, 0);
   glScaled(1, s, 1);
   glTranslated(0, -0.5, 0);
-  mesh_.draw(texture_);
+  if (paintClipped_ && !clipPaint_.id()) {
+    clipPaint_.attach("clip_paint.frag");
+    clipPaint_.setUniformInt("sampler0", 0);
+    clipPaint_.setUniformFloat("clipColour", kClipColour[0], kClipColour[1], kClipColour[2], kClipColour[3]);
+  }
+  mesh_.draw(texture_, paintClipped_ ? &clipPaint_ : nullptr);
   glPopMatrix();
   markMilestone("first picture");
 }
 
-Future_<CanvasDelegates> imageRenderFuture(Future_<GLTextureImageRef> textures) {
+Future_<CanvasDelegates> imageRenderFuture(Future_<GLTextureImageRef> textures, Future_<bool> clipping) {
   auto last = std::make_shared<std::shared_ptr<ComplexImageRenderImpl>>();
-  return functionFuture({textures}, [textures, last]() {
+  return functionFuture({textures, clipping}, [textures, clipping, last]() {
     const GLTextureImageRef* t = textures.isReady() ? textures.valuePtr() : nullptr;
     if (!t || !*t) {
       last->reset();
       return CanvasDelegates{};
     }
     if (!*last || (*last)->texture() != *t) *last = std::make_shared<ComplexImageRenderImpl>(*t);
+    (*last)->setPaintClipped(clipping && clipping.isReady() && clipping.value());
     return CanvasDelegates{*last};
   });
 }

@@ -11,6 +11,7 @@
 #include "qt/screen/screen_factory.h"
 #include "qt/screens/camera_feed.h"
 #include "qt/screens/display_warm_up.h"
+#include "qt/screens/exposure_instruments.h"
 #include "qt/screens/pano_blending_setting.h"
 #include "qt/screens/pano_display.h"
 #include "qt/sensor_controls/uibind_popup_sensor_controls.h"
@@ -35,7 +36,10 @@ PanoCalibScreen::PanoCalibScreen(QWidget* parent)
 
   wireRecordingAndControls();
   new UIBindPopupBayerControls(ui_->bayer_ctrls_button, isColorDeviceFuture(feed_->presentDevice()));
-  display_ = panorama_->show(feed_->presentFrames());
+  instruments_ = std::make_unique<ExposureInstruments>(this, ui_->horizontalLayout, ui_->device_list,
+                                                       ui_->verticalLayout, feed_->presentDevice(),
+                                                       feed_->openDevice());
+  display_ = panorama_->show(feed_->presentFrames(), clippingShown());
   panorama_->warmUp(warmUpFrames(feed_->openDevice()));
 }
 

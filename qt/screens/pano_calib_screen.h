@@ -10,7 +10,8 @@
 // A chosen camera that is unplugged counts as absent ("No camera is
 // connected.") until it is back. The toolbar starts and stops recording
 // (with its status line), opens the recording list, the colour controls
-// (colour cameras only) and the sensor controls. The screen's recorder
+// (colour cameras only), the sensor controls, and switches the exposure
+// instruments (histograms, clipping overlay). The screen's recorder
 // records the stitched frames before colour processing. The stages run only
 // while the screen's context is enabled. Main thread.
 
@@ -23,6 +24,7 @@
 #include "qt/screen/screen.h"
 
 class CameraFeed;
+class ExposureInstruments;
 class PanoBlendingSettingLink;
 class PanoDisplay;
 class RecordImpl;
@@ -44,6 +46,7 @@ class PanoCalibScreen : public Screen {
   const Future_<ImageFrame>& stitchedFrames() const;
   // What the canvas shows (after colour processing).
   const Future_<ImageFrame>& displayFrames() const { return display_; }
+  ExposureInstruments* instruments() const { return instruments_.get(); }
   RecordImpl* recorder() const { return recorder_.get(); }
 
  private:
@@ -56,5 +59,6 @@ class PanoCalibScreen : public Screen {
   std::unique_ptr<CameraFeed> feed_;
   std::unique_ptr<PanoDisplay> panorama_;
   std::unique_ptr<RecordImpl> recorder_;
+  std::unique_ptr<ExposureInstruments> instruments_;
   Future_<ImageFrame> display_;
 };

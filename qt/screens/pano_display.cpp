@@ -12,10 +12,10 @@ PanoDisplay::PanoDisplay(Canvas3D* canvas) : canvas_(canvas), view_(canvas->addV
   canvas_->addNavigator(view_);
 }
 
-Future_<ImageFrame> PanoDisplay::show(Future_<ImageFrame> frames) {
+Future_<ImageFrame> PanoDisplay::show(Future_<ImageFrame> frames, Future_<bool> clipping) {
   // Only the newest frame of each step is shown: one colour pass per step.
   Future_<ImageFrame> display = colorStageFuture(latestPerStep(std::move(frames)), colorSettings());
-  draw(display);
+  draw(display, std::move(clipping));
   return display;
 }
 
@@ -23,8 +23,8 @@ void PanoDisplay::warmUp(Future_<ImageFrame> standIns) {
   warmUp_ = rgbTextureFuture(frameTextureFuture(colorStageFuture(std::move(standIns), colorSettings())));
 }
 
-void PanoDisplay::draw(const Future_<ImageFrame>& frames) {
-  auto renderers = imageRenderFuture(rgbTextureFuture(frameTextureFuture(frames)));
+void PanoDisplay::draw(const Future_<ImageFrame>& frames, Future_<bool> clipping) {
+  auto renderers = imageRenderFuture(rgbTextureFuture(frameTextureFuture(frames)), std::move(clipping));
   renderers_ = renderers;
   canvas_->addDelegate(view_, renderers);
 }

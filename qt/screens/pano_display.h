@@ -15,11 +15,12 @@ class PanoDisplay {
   explicit PanoDisplay(Canvas3D* canvas);
 
   // Shows `frames` on the view; returns what the canvas draws (after the
-  // colour stage).
-  Future_<ImageFrame> show(Future_<ImageFrame> frames);
+  // colour stage). `clipping` (may be empty: off) switches the clipping
+  // overlay.
+  Future_<ImageFrame> show(Future_<ImageFrame> frames, Future_<bool> clipping = {});
   // Draws `frames` as they are (frame -> texture -> RGB texture -> image
   // renderer), without the colour stage.
-  void draw(const Future_<ImageFrame>& frames);
+  void draw(const Future_<ImageFrame>& frames, Future_<bool> clipping = {});
   // Runs `standIns` through a copy of show()'s GL stages, off screen: a
   // software renderer compiles each shader at its first use, which would
   // otherwise hold up the first real picture by a tenth of a second or more.
