@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <algorithm>
 
 namespace {
@@ -36,18 +36,19 @@ void HistogramPlot::paintEvent(QPaintEvent*) {
   std::uint32_t top = 1;
   for (const Histogram& h : histograms_) top = std::max(top, *std::max_element(h.begin() + 1, h.end() - 1));
   const double w = width() - 1, h = height() - 1;
-  p.setRenderHint(QPainter::Antialiasing);
+  // Not antialiased: the panel repaints several times a second on the main thread.
+  QPolygonF curve(258);
+  curve[0] = QPointF(0, h);
+  curve[257] = QPointF(w, h);
   for (std::size_t c = 0; c < histograms_.size(); ++c) {
     const QColor colour = histograms_.size() == 1 ? kLuminanceColour : kChannelColours[c % 3];
-    QPainterPath path(QPointF(0, h));
     for (int v = 0; v < 256; ++v)
-      path.lineTo(v * w / 255.0, h - h * std::min(1.0, double(histograms_[c][std::size_t(v)]) / top));
-    path.lineTo(w, h);
+      curve[v + 1] = QPointF(v * w / 255.0, h - h * std::min(1.0, double(histograms_[c][std::size_t(v)]) / top));
     QColor fill = colour;
     fill.setAlpha(histograms_.size() == 1 ? 120 : 70);
-    p.fillPath(path, fill);
     p.setPen(colour);
-    p.drawPath(path);
+    p.setBrush(fill);
+    p.drawPolygon(curve);
   }
 }
 
