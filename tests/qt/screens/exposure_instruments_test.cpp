@@ -91,8 +91,8 @@ TEST_F(ExposureInstrumentsTest, ClippedShareShowsForTheSensorThatSeesTheBrightPa
   for (int k = 0; k < HistogramPanel::kSensors; ++k) {
     const Clipped c = clippedOf(labels[std::size_t(k)]);
     SCOPED_TRACE(k);
-    // The scene has no black; the first sensor's picture arrives with one
-    // packet's worth (512 samples, 0.14 %) at 0.
+    // The scene has no black; no packet fills the first 512 bytes of the
+    // camera's picture (the first sensor's), which stay 0: 0.14 %.
     EXPECT_LT(c.low, 0.2);
     if (k == 2)
       // The patch is 360 x 200 of the sensor's 752 x 480: about 20 %.
