@@ -43,6 +43,11 @@ Future_<bool> notFuture(const Future_<bool>& flag) {
   return functionFuture({flag}, [flag]() { return !(flag.isReady() && flag.value()); });
 }
 
+// "6.02 dB (×2.00)": the rows have room for the factor as well.
+std::string gainWithFactor(int code) {
+  return sensor_units::gainText(code) + " (" + sensor_units::gainTimesText(code) + ")";
+}
+
 }  // namespace
 
 VexaDevicePropertyUI::VexaDevicePropertyUI(QWidget* parent, const DevicePropertySet& set)
@@ -110,7 +115,7 @@ void VexaDevicePropertyUI::addSensorRows(const DevicePropertySet& set) {
     const QString name = QString::fromStdString(prefix);
     cell(0, QString::number(k + 1));
     follow(cell(1, QStringLiteral("-"), name + "exposure_value"), exposure, sensor_units::exposureText);
-    follow(cell(2, QStringLiteral("-"), name + "gain_value"), gain, sensor_units::gainText);
+    follow(cell(2, QStringLiteral("-"), name + "gain_value"), gain, gainWithFactor);
     ++row;
   }
 }

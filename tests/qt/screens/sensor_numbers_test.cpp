@@ -103,7 +103,7 @@ TEST_F(PanoScreenTest, TypedValuesSetTheSensorsAndAutoFollowsTheCamera) {
   })) << exposure->value() << " " << perSensor(0) << " " << camera->sensorRegister(0, kExposure);
   auto* gainRow = popup->findChild<QLabel*>("sensor5_gain_value");
   ASSERT_TRUE(gainRow);
-  EXPECT_EQ(gainRow->text(), "12.04 dB") << "each sensor shows its gain too";
+  EXPECT_EQ(gainRow->text(), "12.04 dB (\u00D74.00)") << "each sensor shows its gain too";
 }
 
 }  // namespace
