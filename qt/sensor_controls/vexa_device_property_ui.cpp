@@ -1,9 +1,8 @@
 #include "qt/sensor_controls/vexa_device_property_ui.h"
 
+#include <QGridLayout>
 #include <set>
 #include <string>
-
-#include <QGridLayout>
 
 #include "core/async/function_future.h"
 #include "core/camera/sensor_units.h"
