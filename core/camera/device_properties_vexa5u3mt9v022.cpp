@@ -117,6 +117,15 @@ Future_<DevicePropertySet> DeviceProperties_vexa5u3mt9v022::properties() {
   blending.flagValue = panoBlendingSwitch();
   set.properties.push_back(std::move(blending));
 
+  // What each sensor reports on its own, after the common settings.
+  if (controls_) {
+    for (int k = 0; k < controls_->sensorCount(); ++k) {
+      const std::string sensor = DeviceInterfaces::sensorKeyPrefix(k);
+      intProperty((sensor + "exposure").c_str(), controls_->sensorExposure(k), same<int>, nullptr);
+      intProperty((sensor + "gain").c_str(), controls_->sensorGain(k), same<int>, nullptr);
+    }
+  }
+
   auto result = makeValueFuture(std::move(set));
   result.impl()->attach(std::move(holder));
   return result;

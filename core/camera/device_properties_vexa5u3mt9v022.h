@@ -2,7 +2,9 @@
 // The camera's sensor controls as eleven named properties for the UI:
 // "exposure", "exposure_min", "exposure_max", "exposure_auto_supported",
 // "exposure_auto", "gain", "gain_min", "gain_max", "gain_auto_supported",
-// "gain_auto" and "pano_blending_enabled". Main thread only.
+// "gain_auto" and "pano_blending_enabled", then what each sensor reports
+// alone, read-only: "sensor1_exposure", "sensor1_gain", ... up to sensor 5.
+// Main thread only.
 
 #include <memory>
 #include <string>

@@ -9,6 +9,11 @@
 #include "core/camera/vexa_camera.h"
 #include "core/device/device.h"
 
+namespace {
+// The gain field of register 0x35; the bits above it are not gain.
+int gainField(std::uint32_t v) { return int(v & 0x7F); }
+}  // namespace
+
 ImageSensorControls_vexa5u3mt9v022::ImageSensorControls_vexa5u3mt9v022(DeviceImpl* device)
     : device_(device),
       modes_{"WVGA 60Hz"},
@@ -21,7 +26,7 @@ ImageSensorControls_vexa5u3mt9v022::ImageSensorControls_vexa5u3mt9v022(DeviceImp
 ImageSensorControls_vexa5u3mt9v022::~ImageSensorControls_vexa5u3mt9v022() { refreshWatch_.clear(); }
 
 template <class T, class F>
-Future_<T> ImageSensorControls_vexa5u3mt9v022::readRegister(const char* tag, const char* program, F convert) {
+Future_<T> ImageSensorControls_vexa5u3mt9v022::readRegister(const char* tag, const std::string& program, F convert) {
   Future_<RegisterValues> run = device_->runRegisterProgram(tag, parseRegisterProgram(program));
   return followFuture<T>(run, [convert](const RegisterValues& values) {
     return convert(values.empty() ? 0u : values.front().second);
@@ -58,7 +63,7 @@ Future_<DeviceInterfaces::IntRange> ImageSensorControls_vexa5u3mt9v022::gainRang
 }
 
 Future_<int> ImageSensorControls_vexa5u3mt9v022::gain() {
-  return readRegister<int>(vexa::kGainTag, vexa::kReadGainProgram, [](std::uint32_t v) { return int(v & 0x7F); });
+  return readRegister<int>(vexa::kGainTag, vexa::kReadGainProgram, gainField);
 }
 
 void ImageSensorControls_vexa5u3mt9v022::setGain(int value) {
@@ -69,8 +74,9 @@ void ImageSensorControls_vexa5u3mt9v022::setGain(int value) {
 Future_<bool> ImageSensorControls_vexa5u3mt9v022::exposureAutoSupported() { return makeValueFuture(true); }
 
 Future_<bool> ImageSensorControls_vexa5u3mt9v022::exposureAuto() {
-  return readRegister<bool>(vexa::kAutoExposureTag, vexa::kReadAutoProgram,
-                            [](std::uint32_t v) { return (v & 1u) != 0; });
+  return readRegister<bool>(vexa::kAutoExposureTag, vexa::kReadAutoProgram, [on = autoOn_](std::uint32_t v) {
+    return (*on)[0] = (v & 1u) != 0;
+  });
 }
 
 void ImageSensorControls_vexa5u3mt9v022::setExposureAuto(bool enabled) {
@@ -80,12 +86,26 @@ void ImageSensorControls_vexa5u3mt9v022::setExposureAuto(bool enabled) {
 Future_<bool> ImageSensorControls_vexa5u3mt9v022::gainAutoSupported() { return makeValueFuture(true); }
 
 Future_<bool> ImageSensorControls_vexa5u3mt9v022::gainAuto() {
-  return readRegister<bool>(vexa::kAutoGainTag, vexa::kReadAutoProgram,
-                            [](std::uint32_t v) { return (v & 2u) != 0; });
+  return readRegister<bool>(vexa::kAutoGainTag, vexa::kReadAutoProgram, [on = autoOn_](std::uint32_t v) {
+    return (*on)[1] = (v & 2u) != 0;
+  });
 }
 
 void ImageSensorControls_vexa5u3mt9v022::setGainAuto(bool enabled) {
   runAutoWrite(vexa::kSetAutoGainProgram, enabled ? 2u : 0u);
+}
+
+int ImageSensorControls_vexa5u3mt9v022::sensorCount() { return vexa::kSensorCount; }
+
+Future_<int> ImageSensorControls_vexa5u3mt9v022::sensorExposure(int sensor) {
+  if (sensor < 0 || sensor >= vexa::kSensorCount) return Future_<int>();
+  return readRegister<int>(vexa::kSensorExposureTag, vexa::sensorReadProgram(sensor, vexa::kExposureRegister),
+                           [](std::uint32_t v) { return int(v); });
+}
+
+Future_<int> ImageSensorControls_vexa5u3mt9v022::sensorGain(int sensor) {
+  if (sensor < 0 || sensor >= vexa::kSensorCount) return Future_<int>();
+  return readRegister<int>(vexa::kSensorGainTag, vexa::sensorReadProgram(sensor, vexa::kGainRegister), gainField);
 }
 
 void ImageSensorControls_vexa5u3mt9v022::runAutoWrite(const char* program, std::uint32_t value) {
@@ -99,8 +119,15 @@ void ImageSensorControls_vexa5u3mt9v022::runAutoWrite(const char* program, std::
 void ImageSensorControls_vexa5u3mt9v022::changed() { lastSet_ = nowMicros(); }
 
 void ImageSensorControls_vexa5u3mt9v022::refresh() {
-  if (lastSet_ == 0 || nowMicros() - lastSet_ < std::uint64_t(kRefreshMicros)) return;
+  if (lastSet_ == 0) {
+    if ((*autoOn_)[0] || (*autoOn_)[1])
+      for (const char* tag : {vexa::kExposureTag, vexa::kGainTag, vexa::kSensorExposureTag, vexa::kSensorGainTag})
+        device_->rerunRegisterPrograms(tag);
+    return;
+  }
+  if (nowMicros() - lastSet_ < std::uint64_t(kRefreshMicros)) return;
   lastSet_ = 0;
-  for (const char* tag : {vexa::kExposureTag, vexa::kGainTag, vexa::kAutoExposureTag, vexa::kAutoGainTag})
+  for (const char* tag : {vexa::kExposureTag, vexa::kGainTag, vexa::kAutoExposureTag, vexa::kAutoGainTag,
+                          vexa::kSensorExposureTag, vexa::kSensorGainTag})
     device_->rerunRegisterPrograms(tag);
 }

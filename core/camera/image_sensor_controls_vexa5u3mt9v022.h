@@ -4,9 +4,13 @@
 // exposure and gain writes go through write coalescers, the automatic modes
 // are written at once. Half a second after the last change (checked every
 // half second) the device re-runs its tagged reads, so every getter shows
-// what the sensors really took. Main thread only.
+// what the sensors really took; while an automatic mode reads as on, the
+// exposure and gain reads (common and per sensor) re-run at every check, as
+// the sensors move them on their own. Main thread only.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,9 @@ class ImageSensorControls_vexa5u3mt9v022 : public DeviceInterfaces::ImageSensorC
   Future_<bool> gainAutoSupported() override;
   Future_<bool> gainAuto() override;
   void setGainAuto(bool enabled) override;
+  int sensorCount() override;
+  Future_<int> sensorExposure(int sensor) override;
+  Future_<int> sensorGain(int sensor) override;
 
   // A change still waits for its refresh.
   bool refreshPending() const { return lastSet_ != 0; }
@@ -50,7 +57,7 @@ class ImageSensorControls_vexa5u3mt9v022 : public DeviceInterfaces::ImageSensorC
  private:
   // A fresh tagged read program and the future of convert(value read).
   template <class T, class F>
-  Future_<T> readRegister(const char* tag, const char* program, F convert);
+  Future_<T> readRegister(const char* tag, const std::string& program, F convert);
   void runAutoWrite(const char* program, std::uint32_t value);
   void changed();
   void refresh();
@@ -61,6 +68,9 @@ class ImageSensorControls_vexa5u3mt9v022 : public DeviceInterfaces::ImageSensorC
   FutureHandle refreshWatch_;
   // nowMicros of the last change not yet refreshed; 0 when none.
   std::uint64_t lastSet_ = 0;
+  // The automatic modes (exposure, gain) as last read. Shared with the read
+  // programs' conversions, which may outlive this object.
+  std::shared_ptr<std::array<bool, 2>> autoOn_ = std::make_shared<std::array<bool, 2>>();
   WriteCoalescer exposureWriter_;
   WriteCoalescer gainWriter_;
 };

@@ -39,6 +39,10 @@ struct DevicePropertySet {
   bool operator==(const DevicePropertySet& o) const { return properties == o.properties; }
 };
 
+// Keys of one sensor's own values start with "sensor<n>_", n = 1 for the
+// first sensor.
+inline std::string sensorKeyPrefix(int sensor) { return "sensor" + std::to_string(sensor + 1) + "_"; }
+
 class DevicePropertiesImpl : public DeviceInterfaceImpl {
  public:
   virtual Future_<DevicePropertySet> properties() = 0;

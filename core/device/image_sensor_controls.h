@@ -36,6 +36,11 @@ class ImageSensorControlsImpl : public DeviceInterfaceImpl {
   virtual Future_<bool> gainAutoSupported() = 0;
   virtual Future_<bool> gainAuto() = 0;
   virtual void setGainAuto(bool enabled) = 0;
+  // How many sensors report their own values, and what sensor `sensor` (0
+  // first) reports: with the automatic modes on, each sensor chooses its own.
+  virtual int sensorCount() = 0;
+  virtual Future_<int> sensorExposure(int sensor) = 0;
+  virtual Future_<int> sensorGain(int sensor) = 0;
 };
 
 }  // namespace DeviceInterfaces

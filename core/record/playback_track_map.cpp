@@ -64,3 +64,14 @@ void PlaybackTrackMapImpl::seek(std::int64_t index) {
     }
   }
 }
+
+std::vector<std::int64_t> PlaybackTrackMapImpl::firstTrackIndices() {
+  std::vector<std::int64_t> indices;
+  if (entries_.empty()) return indices;
+  try {
+    entries_.begin()->second.ops->listIndices(indices);
+  } catch (const sqlite_error&) {
+    indices.clear();  // reported; stepping finds no frames
+  }
+  return indices;
+}

@@ -35,6 +35,9 @@ class PlaybackTrackMapImpl {
   bool range(std::int64_t& smallest, std::int64_t& largest);
   // Every track publishes its last frame at or before `index`.
   void seek(std::int64_t index);
+  // Every frame index of the first track (the one frames() lists first), in
+  // ascending order; empty without tracks or when its file cannot be read.
+  std::vector<std::int64_t> firstTrackIndices();
 
   Future_<FrameFutureList> frames() const { return frames_; }
   std::size_t size() const { return entries_.size(); }

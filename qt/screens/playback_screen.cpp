@@ -13,6 +13,7 @@
 #include "qt/export/uibind_record_export_button.h"
 #include "qt/record/playback_screen_registry.h"
 #include "qt/record/uibind_current_recording_manage.h"
+#include "qt/record/uibind_frame_stepping.h"
 #include "qt/record/uibind_playback_controls.h"
 #include "qt/screen/screen_container.h"
 #include "qt/screen/screen_factory.h"
@@ -67,6 +68,8 @@ VexaPlaybackScreen::VexaPlaybackScreen(QWidget* parent)
   controls_ = new UIBindPlaybackControls(
       this, {ui_->play_button, ui_->stop_button, ui_->position_slider, ui_->speed_combo, ui_->time_label},
       playback_.get(), "playback_");
+  stepping_ = new UIBindFrameStepping(this, ui_->play_button, ui_->frame_label, playback_.get(), images_,
+                                     frames_);
   Future_<bool> colour = followFuture<bool, ImageFrame>(
       frames_, [](const ImageFrame& f) { return isColorCameraSource(f.source); });
   new UIBindPopupBayerControls(ui_->bayer_ctrls_button, colour);
@@ -84,5 +87,6 @@ VexaPlaybackScreen::VexaPlaybackScreen(QWidget* parent)
 
 VexaPlaybackScreen::~VexaPlaybackScreen() {
   // The controls drive the playback, which goes with the members.
+  delete stepping_;
   delete controls_;
 }

@@ -16,6 +16,7 @@
 class PanoDisplay;
 class PlaybackImpl;
 class PlaybackTrackMapImpl;
+class UIBindFrameStepping;
 class UIBindPlaybackControls;
 class Ui_VexaPlaybackScreen;
 
@@ -42,4 +43,5 @@ class VexaPlaybackScreen : public Screen {
   Future_<ImageFrame> frames_;
   Future_<ImageFrame> display_;
   UIBindPlaybackControls* controls_ = nullptr;
+  UIBindFrameStepping* stepping_ = nullptr;
 };

@@ -1,8 +1,11 @@
 #pragma once
 // The sensor controls form of the five-sensor camera: exposure and gain
-// sliders with their automatic modes, and the blending switch, each bound to
-// the property of its key in the set. A key the set lacks leaves its widget
-// unbound. Registered as the property form "vexa". Main thread only.
+// sliders with their values in milliseconds and dB (editable, in the
+// sensor's own steps) and their automatic modes, the blending switch, and
+// one read-only row per sensor with what that sensor reports. Each widget
+// is bound to the property of its key in the set; a key the set lacks
+// leaves its widget unbound. Registered as the property form "vexa". Main
+// thread only.
 
 #include <memory>
 
@@ -22,5 +25,8 @@ class VexaDevicePropertyUI : public DevicePropertyUI {
   static int score(const DeviceInterfaces::DevicePropertySet& set);
 
  private:
+  // One row per sensor whose "sensor<n>_" keys the set has.
+  void addSensorRows(const DeviceInterfaces::DevicePropertySet& set);
+
   std::unique_ptr<Ui_VexaDevicePropertyUI> ui_;
 };

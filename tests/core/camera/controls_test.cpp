@@ -177,7 +177,7 @@ TEST_F(ControlsTest, TaggedReadsRunAgainHalfASecondAfterTheLastChangeOnly) {
 
 class PropertiesTest : public ControlsTest {};
 
-TEST_F(PropertiesTest, ElevenPropertiesInOrder) {
+TEST_F(PropertiesTest, ElevenPropertiesThenEachSensorsOwnInOrder) {
   auto set = iface<DevicePropertiesImpl>()->properties();
   ASSERT_TRUE(set.isReady());
   std::vector<std::string> keys;
@@ -185,9 +185,12 @@ TEST_F(PropertiesTest, ElevenPropertiesInOrder) {
     keys.push_back(p.key);
     EXPECT_EQ(p.device, path());
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"exposure", "exposure_min", "exposure_max", "exposure_auto_supported",
-                                            "exposure_auto", "gain", "gain_min", "gain_max", "gain_auto_supported",
-                                            "gain_auto", "pano_blending_enabled"}));
+  std::vector<std::string> expected{"exposure", "exposure_min", "exposure_max", "exposure_auto_supported",
+                                    "exposure_auto", "gain", "gain_min", "gain_max", "gain_auto_supported",
+                                    "gain_auto", "pano_blending_enabled"};
+  for (int k = 1; k <= 5; ++k)
+    for (const char* what : {"exposure", "gain"}) expected.push_back("sensor" + std::to_string(k) + "_" + what);
+  EXPECT_EQ(keys, expected);
   const DevicePropertySet& s = set.value();
   EXPECT_EQ(s.find("exposure_min")->intValue.value(), 1);
   EXPECT_EQ(s.find("exposure_max")->intValue.value(), 480);
@@ -223,17 +226,63 @@ TEST_F(PropertiesTest, ValuesTheCameraReportsAreNotWrittenBack) {
   const DevicePropertySet& s = set.value();
   ASSERT_TRUE(tickUntil([&] { return s.find("exposure")->intValue.isReady(); }));
   ASSERT_TRUE(waitQuiet());
-  int runs = 0;
-  FutureHandle counter = countRuns("exposure", runs);
   // A dark exposure with the automatic loop on: the loop moves the register
-  // on its own from then on.
+  // on its own from then on, and the property follows it.
   s.find("exposure")->intValue.set(20);
   s.find("exposure_auto")->flagValue.set(true);
   ASSERT_TRUE(waitSensorRegister(kAuto, 1));
-  ASSERT_TRUE(tickUntil([&] { return runs == 1; }));
   ASSERT_TRUE(tickUntil([&] { return sensorRegister(kExposure) > 20; }));
-  tickFor(1600);
-  EXPECT_EQ(runs, 1) << "a reported value was written back and refreshed again";
+  // A write-back would show as a write program in flight and as a change
+  // waiting for its refresh, at every read-back from here on.
+  auto* vexa = dynamic_cast<ImageSensorControls_vexa5u3mt9v022*>(controls_.get());
+  ASSERT_TRUE(vexa && waitQuiet());
+  bool changed = false;
+  std::set<std::uint32_t> written;
+  tickUntil([&] {
+    changed = changed || vexa->refreshPending();
+    for (std::uint32_t v : liveExposureWrites()) written.insert(v);
+    return false;
+  }, 1600);
+  EXPECT_FALSE(changed) << "a reported value was written back";
+  EXPECT_TRUE(written.empty() || written == std::set<std::uint32_t>({20}));
+  EXPECT_GT(s.find("exposure")->intValue.value(), 20) << "the property follows the automatic loop";
+}
+
+// Each sensor answers for itself; with an automatic mode on, every refresh
+// reads them (and the common value) again without any change made here.
+TEST_F(PropertiesTest, SensorsReportTheirOwnValuesAndFollowTheAutomaticLoop) {
+  for (int k = 0; k < 5; ++k) {
+    camera_->setSensorRegister(k, kExposure, std::uint16_t(100 + k));
+    camera_->setSensorRegister(k, kGain, std::uint16_t(0x80 | (20 + k)));
+  }
+  auto set = iface<DevicePropertiesImpl>()->properties();
+  const DevicePropertySet& s = set.value();
+  auto value = [&](int k, const char* what) {
+    const DeviceProperty* p = s.find(sensorKeyPrefix(k) + what);
+    return p && p->intValue.isReady() ? p->intValue.value() : -1;
+  };
+  ASSERT_TRUE(tickUntil([&] {
+    for (int k = 0; k < 5; ++k)
+      if (value(k, "exposure") != 100 + k || value(k, "gain") != 20 + k) return false;
+    return true;
+  })) << value(4, "exposure") << " " << value(4, "gain");
+  ASSERT_TRUE(waitQuiet());
+
+  // Automatic gain on (it leaves exposure alone): exposures changed on the
+  // sensors show without anything written from here.
+  controls_->setGainAuto(true);
+  ASSERT_TRUE(waitQuiet());
+  camera_->setSensorRegister(3, kExposure, 333);
+  camera_->setSensorRegister(0, kExposure, 300);
+  EXPECT_TRUE(tickUntil([&] {
+    return value(3, "exposure") == 333 && value(0, "exposure") == 300 && s.find("exposure")->intValue.value() == 300;
+  }));
+  // With the automatic modes off again, a change on the sensor stays unseen.
+  controls_->setGainAuto(false);
+  ASSERT_TRUE(waitQuiet());
+  camera_->setSensorRegister(1, kExposure, 111);
+  tickFor(1100);
+  EXPECT_EQ(value(1, "exposure"), 101);
 }
 
 // A device of another type gets none of the camera model's interfaces.

@@ -39,18 +39,6 @@ class ExportFlowTest : public PanoScreenTest {
     QApplication::setActiveWindow(window_.get());
     EXPECT_EQ(QApplication::activeWindow(), window_.get());
   }
-  // "Video Playback" showing the take `take` (as opening it from the
-  // recording list leaves it), once its tracks are listed.
-  VexaPlaybackScreen* showTake(const UID& take, std::size_t tracks) {
-    writeSetting<UID>("playback_recording", take);
-    window_->screenContainer()->push("panoplayback");
-    auto* playback = dynamic_cast<VexaPlaybackScreen*>(window_->screenContainer()->current());
-    EXPECT_TRUE(playback);
-    if (!playback) return nullptr;
-    const Future_<TrackList> list = playback->playback()->tracks();
-    EXPECT_TRUE(pumpUntil([&] { return list.isReady() && list.value().size() == tracks; }, 20000));
-    return playback;
-  }
   // The entries of a menu of the menu bar, in order.
   QList<QAction*> menuEntries(const QString& menu) const {
     for (QAction* m : window_->menuBar()->actions())

@@ -9,6 +9,9 @@
 
 #include "core/camera/pano_blending_switch.h"
 #include "core/device/device.h"
+#include "core/record/playback_impl.h"
+#include "core/settings/settings_future.h"
+#include "qt/screens/playback_screen.h"
 #include "core/usb/sim/sim_backend.h"
 #include "core/usb/usb_access.h"
 #include "qt/canvas/canvas3d.h"
@@ -117,4 +120,15 @@ bool PanoScreenTest::waitForPicture(const std::string& path) {
     return shown.isReady() && shown.value().source == path && !shown.value().image.empty() &&
            pictureStats(grab()).lit > 0.05;
   });
+}
+
+VexaPlaybackScreen* PanoScreenTest::showTake(const UID& take, std::size_t tracks) {
+  writeSetting<UID>("playback_recording", take);
+  window_->screenContainer()->push("panoplayback");
+  auto* playback = dynamic_cast<VexaPlaybackScreen*>(window_->screenContainer()->current());
+  EXPECT_TRUE(playback);
+  if (!playback) return nullptr;
+  const Future_<TrackList> list = playback->playback()->tracks();
+  EXPECT_TRUE(pumpUntil([&] { return list.isReady() && list.value().size() == tracks; }, 20000));
+  return playback;
 }

@@ -18,6 +18,8 @@ class Canvas3D;
 class QAction;
 class QMenu;
 class SimCamera;
+class VexaPlaybackScreen;
+class UID;
 
 // What a canvas picture shows.
 struct PictureStats {
@@ -60,6 +62,10 @@ class PanoScreenTest : public ::testing::Test {
   bool choose(const std::string& path);
   // Waits until the canvas shows a frame of `path`.
   bool waitForPicture(const std::string& path);
+
+  // "Video Playback" showing the take `take` (as opening it from the
+  // recording list leaves it), once its `tracks` tracks are listed.
+  VexaPlaybackScreen* showTake(const UID& take, std::size_t tracks);
 
   std::unique_ptr<MainWindow> window_;
   PanoCalibScreen* screen_ = nullptr;

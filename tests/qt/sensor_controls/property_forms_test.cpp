@@ -86,7 +86,7 @@ TEST(VexaForm, BindsEachWidgetToItsProperty) {
 
   VexaDevicePropertyUI form(nullptr, set);
   EXPECT_EQ(form.objectName(), "VexaDevicePropertyUI");
-  EXPECT_EQ(form.size(), QSize(365, 97));
+  EXPECT_EQ(form.size(), QSize(440, 230));
   auto* exposure = form.findChild<QSlider*>("exposure_slider");
   auto* exposureLabel = form.findChild<QLabel*>("exposure_label");
   auto* gain = form.findChild<QSlider*>("gain_slider");
