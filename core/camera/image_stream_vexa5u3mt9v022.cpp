@@ -4,6 +4,7 @@
 #include "core/camera/image_events_future.h"
 #include "core/camera/pano_blending_switch.h"
 #include "core/device/device.h"
+#include "core/camera/vexa_camera.h"
 #include "core/pano/blending_stage.h"
 
 ImageStream_vexa5u3mt9v022::ImageStream_vexa5u3mt9v022(DeviceImpl* device)
@@ -13,6 +14,10 @@ Future_<ImageFrame> ImageStream_vexa5u3mt9v022::stream() { return stream(panoBle
 
 Future_<ImageFrame> ImageStream_vexa5u3mt9v022::stream(const Future_<bool>& blending) {
   auto raw = Future_<ImageFrame>::adopt(new ImageEventsFutureImpl(DeviceRef::share(device_)));
+  return makeBlendingStage(std::move(raw), CPUBlendingFilter(blendingInputs(blending)));
+}
+
+CPUBlendingFilter::Inputs ImageStream_vexa5u3mt9v022::blendingInputs(const Future_<bool>& blending) const {
   CPUBlendingFilter::Inputs inputs;
   inputs.colour = makeValueFuture(colourFromDeviceName(device_->name()));
   inputs.blending = blending;
@@ -22,7 +27,21 @@ Future_<ImageFrame> ImageStream_vexa5u3mt9v022::stream(const Future_<bool>& blen
       inputs.offset[s] = calib_->value(s, 1);
     }
   }
-  return makeBlendingStage(std::move(raw), CPUBlendingFilter(inputs));
+  return inputs;
+}
+
+StitchLayout ImageStream_vexa5u3mt9v022::currentLayout() const {
+  // The sensor pictures as the camera's frames carry them; only their sizes
+  // and order matter to the placement.
+  constexpr int kSensors = BlendSettings::kSeams + 1;
+  ImageRegions regions;
+  for (int k = 0; k < kSensors; ++k)
+    regions.push_back(ImageRegion{0, vexa::kSensorHeight * k, vexa::kSensorWidth, vexa::kSensorHeight});
+  StitchLayout layout;
+  if (computeStitchLayout(regions, vexa::kSensorWidth, vexa::kSensorHeight * kSensors, 1,
+                          currentBlendSettings(blendingInputs(panoBlendingSwitch())), layout) != StitchLayoutStatus::Ok)
+    layout = StitchLayout();
+  return layout;
 }
 
 bool colourFromDeviceName(const std::string& deviceName) {

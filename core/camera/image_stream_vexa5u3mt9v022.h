@@ -9,6 +9,8 @@
 
 #include "core/device/image_stream.h"
 #include "core/device/pano_calib.h"
+#include "core/pano/cpu_blending_filter.h"
+#include "core/pano/stitch_layout.h"
 
 class DeviceImpl;
 
@@ -21,6 +23,12 @@ class ImageStream_vexa5u3mt9v022 : public DeviceInterfaces::ImageStreamImpl {
   Future_<ImageFrame> stream() override;
   // The same with another blending switch.
   Future_<ImageFrame> stream(const Future_<bool>& blending);
+
+  // What the stitch of stream() follows.
+  CPUBlendingFilter::Inputs blendingInputs(const Future_<bool>& blending) const;
+  // Where each sensor's picture lands in the panorama stream() delivers
+  // now (with the process-wide blending switch).
+  StitchLayout currentLayout() const;
 
  private:
   DeviceImpl* device_;  // owns this object

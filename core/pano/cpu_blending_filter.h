@@ -62,3 +62,6 @@ class CPUBlendingFilter {
   ImageRegions whole_;
   RateLimitedLine skipped_;
 };
+
+// The values `inputs` hold now (defaults where they hold none). Main thread.
+BlendSettings currentBlendSettings(const CPUBlendingFilter::Inputs& inputs);

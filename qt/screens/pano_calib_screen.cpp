@@ -11,10 +11,14 @@
 #include "qt/screen/screen_factory.h"
 #include "qt/screens/camera_feed.h"
 #include "qt/screens/display_warm_up.h"
+#include "qt/screens/live_status.h"
 #include "qt/screens/pano_blending_setting.h"
 #include "qt/screens/pano_display.h"
+#include "qt/screens/snapshot_control.h"
 #include "qt/sensor_controls/uibind_popup_sensor_controls.h"
 #include "ui_pano_calib_screen.h"
+
+#include <QMainWindow>
 
 namespace {
 
@@ -37,12 +41,28 @@ PanoCalibScreen::PanoCalibScreen(QWidget* parent)
   new UIBindPopupBayerControls(ui_->bayer_ctrls_button, isColorDeviceFuture(feed_->presentDevice()));
   display_ = panorama_->show(feed_->presentFrames());
   panorama_->warmUp(warmUpFrames(feed_->openDevice()));
+
+  status_ = std::make_unique<LiveStatus>(
+      ui_->c3d, LiveStatus::Sources{feed_->stitchedFrames(), panorama_->shownFrames(), display_, feed_->openDevice()});
+  QPushButton* snapshotButton = makeSnapshotButton(ui_->frame);
+  ui_->horizontalLayout->insertWidget(ui_->horizontalLayout->indexOf(ui_->bayer_ctrls_button), snapshotButton);
+  feed_->bindPresence(this, nullptr, {snapshotButton});
+  snapshot_ = new SnapshotControl(snapshotButton, panorama_->shownFrames(), feed_->presentDevice(),
+                                  [this](const std::string& text) { status_->showSnapshot(text); });
 }
+
+const Future_<ImageFrame>& PanoCalibScreen::shownFrames() const { return panorama_->shownFrames(); }
+
+void PanoCalibScreen::shown() { status_->attach(qobject_cast<QMainWindow*>(window())); }
+
+void PanoCalibScreen::hidden() { status_->detach(); }
 
 PanoCalibScreen::~PanoCalibScreen() {
   // The bindings outlive the members (they are children of the widgets); a
   // running take of this screen's recorder ends before the recorder goes.
   RecordControl::instance().detach(recorder_.get());
+  // Its worker stops now, so no snapshot reports to the status after it is gone.
+  delete snapshot_;
 }
 
 const ValueFuture_<std::string>& PanoCalibScreen::selectedDevice() const { return feed_->selectedDevice(); }

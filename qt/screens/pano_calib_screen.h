@@ -23,9 +23,11 @@
 #include "qt/screen/screen.h"
 
 class CameraFeed;
+class LiveStatus;
 class PanoBlendingSettingLink;
 class PanoDisplay;
 class RecordImpl;
+class SnapshotControl;
 class Ui_PanoCalibScreen;
 
 class PanoCalibScreen : public Screen {
@@ -45,6 +47,14 @@ class PanoCalibScreen : public Screen {
   // What the canvas shows (after colour processing).
   const Future_<ImageFrame>& displayFrames() const { return display_; }
   RecordImpl* recorder() const { return recorder_.get(); }
+  // The frame on screen before the colour stage (what a snapshot saves).
+  const Future_<ImageFrame>& shownFrames() const;
+  // The status bar's rates and pixel probe, and the snapshot button's work.
+  LiveStatus* status() const { return status_.get(); }
+  SnapshotControl* snapshot() const { return snapshot_; }
+
+  void shown() override;
+  void hidden() override;
 
  private:
   // The controls button, the record button and its status line, the
@@ -56,5 +66,7 @@ class PanoCalibScreen : public Screen {
   std::unique_ptr<CameraFeed> feed_;
   std::unique_ptr<PanoDisplay> panorama_;
   std::unique_ptr<RecordImpl> recorder_;
+  std::unique_ptr<LiveStatus> status_;
+  SnapshotControl* snapshot_ = nullptr;  // owned by its button
   Future_<ImageFrame> display_;
 };

@@ -17,6 +17,10 @@ class PanoDisplay {
   // Shows `frames` on the view; returns what the canvas draws (after the
   // colour stage).
   Future_<ImageFrame> show(Future_<ImageFrame> frames);
+  // The frame show() displays, before the colour stage (the newest of each
+  // step); empty before show().
+  const Future_<ImageFrame>& shownFrames() const { return shown_; }
+  int view() const { return view_; }
   // Draws `frames` as they are (frame -> texture -> RGB texture -> image
   // renderer), without the colour stage.
   void draw(const Future_<ImageFrame>& frames);
@@ -28,6 +32,7 @@ class PanoDisplay {
  private:
   Canvas3D* canvas_;
   int view_;
+  Future_<ImageFrame> shown_;
   FutureHandle renderers_;
   FutureHandle warmUp_;
 };
