@@ -75,6 +75,8 @@ void LiveStatus::attach(QMainWindow* window) {
     bar->addPermanentWidget(rates_label_);
   }
   for (QLabel* l : {rates_label_.data(), probe_label_.data(), snapshot_label_.data()}) l->show();
+  // A status bar made after its window was shown starts hidden.
+  window->statusBar()->show();
   refreshRates();
 }
 

@@ -32,6 +32,8 @@ void addViewMenu(QMainWindow* window) {
   auto* zoom = new QLabel;
   zoom->setObjectName("zoom_label");
   window->statusBar()->addPermanentWidget(zoom);
+  // A status bar made after its window was shown starts hidden.
+  window->statusBar()->show();
   auto* timer = new QTimer(zoom);
   QObject::connect(timer, &QTimer::timeout, zoom, [zoom] {
     const QString text = zoomText(pictureZoom(currentCanvas()));
