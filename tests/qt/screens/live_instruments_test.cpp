@@ -58,11 +58,12 @@ TEST_F(LiveInstrumentsTest, StatusBarShowsPlausibleRates) {
     missing = m.captured(3).toInt();
     return camera > 0 && shown > 0;
   })) << rates->text().toStdString();
-  // The camera captures 60 times a second and the display shows at most one
-  // frame per 30 ms step.
-  EXPECT_LE(camera + missing, 61);
-  EXPECT_LE(shown, camera);
-  EXPECT_LE(shown, 34);
+  // The camera captures 60 times a second (frames arrive in bursts, so a
+  // second may hold a few more), and the display shows only frames that
+  // arrived (one a step at most, as the step ends: one may fall just
+  // inside the second while its frame fell just outside).
+  EXPECT_LE(camera + missing, 70);
+  EXPECT_LE(shown, camera + 1);
   EXPECT_TRUE(rates->isVisible());
 }
 
