@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QStandardPaths>
-#include <QString>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -12,6 +10,7 @@
 #include "core/export/export_temporary.h"
 #include "core/export/image_encode.h"
 #include "core/record/file_system.h"
+#include "core/record/recordings_dir.h"
 
 namespace {
 
@@ -51,10 +50,7 @@ bool taken(const std::string& dir, const std::string& base, const std::vector<st
 
 }  // namespace
 
-std::string snapshotsDir() {
-  return (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Ardix/Snapshots"))
-      .toStdString();
-}
+std::string snapshotsDir() { return ardixDocumentsFolder("Snapshots"); }
 
 std::string snapshotBaseName(const std::string& serial, std::uint64_t micros) {
   std::string name = serial.empty() ? "camera" : serial;
