@@ -1,5 +1,7 @@
 #include "qt/screens/pano_calib_screen.h"
 
+#include <QMainWindow>
+
 #include "core/async/context.h"
 #include "core/async/function_future.h"
 #include "core/gl/color_stage.h"
@@ -17,8 +19,6 @@
 #include "qt/screens/snapshot_control.h"
 #include "qt/sensor_controls/uibind_popup_sensor_controls.h"
 #include "ui_pano_calib_screen.h"
-
-#include <QMainWindow>
 
 namespace {
 
