@@ -12,9 +12,9 @@
 // (with its status line), opens the recording list, the colour controls
 // (colour cameras only) and the sensor controls, and saves snapshots; while
 // the screen is current the status bar shows its rates and the pixel probe
-// (LiveStatus). The screen's recorder
-// records the stitched frames before colour processing. The stages run only
-// while the screen's context is enabled. Main thread.
+// (LiveStatus). The screen's recorder records the stitched frames before
+// colour processing. The stages run only while the screen's context is
+// enabled. Main thread.
 
 #include <memory>
 #include <string>
