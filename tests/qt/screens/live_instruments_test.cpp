@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 #include "core/export/snapshot_files.h"
 #include "qt/canvas/canvas3d.h"
@@ -65,6 +67,22 @@ TEST_F(LiveInstrumentsTest, StatusBarShowsPlausibleRates) {
   EXPECT_LE(camera + missing, 70);
   EXPECT_LE(shown, camera + 1);
   EXPECT_TRUE(rates->isVisible());
+}
+
+TEST_F(LiveInstrumentsTest, StatusBarCountsLostCaptures) {
+  plug("SIM0002");
+  startOn(kMono);
+  QLabel* rates = statusLabel("rates_label");
+  ASSERT_TRUE(rates);
+  // A main thread held up for a second and a half: the camera's frames
+  // queue for it meanwhile, and those beyond the queue's half second are
+  // lost (a longer hold on a slow machine only loses more).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const QRegularExpression form("^Camera \\d+ fps  Shown \\d+ fps  Missing (\\d+)$");
+  EXPECT_TRUE(pumpUntil([&] {
+    const QRegularExpressionMatch m = form.match(rates->text());
+    return m.hasMatch() && m.captured(1).toInt() >= 20;
+  })) << rates->text().toStdString();
 }
 
 TEST_F(LiveInstrumentsTest, ProbeNamesTheSensorPixelUnderThePointer) {
