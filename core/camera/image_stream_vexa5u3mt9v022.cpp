@@ -4,6 +4,7 @@
 #include "core/camera/image_events_future.h"
 #include "core/camera/pano_blending_switch.h"
 #include "core/device/device.h"
+#include "core/camera/vexa_camera.h"
 #include "core/pano/blending_stage.h"
 
 ImageStream_vexa5u3mt9v022::ImageStream_vexa5u3mt9v022(DeviceImpl* device) : device_(device) {}
@@ -26,6 +27,20 @@ CPUBlendingFilter::Inputs streamBlendingInputs(DeviceImpl* device, const Future_
     }
   }
   return inputs;
+}
+
+StitchLayout ImageStream_vexa5u3mt9v022::currentLayout() const {
+  // The sensor pictures as the camera's frames carry them; only their sizes
+  // and order matter to the placement.
+  constexpr int kSensors = BlendSettings::kSeams + 1;
+  ImageRegions regions;
+  for (int k = 0; k < kSensors; ++k)
+    regions.push_back(ImageRegion{0, vexa::kSensorHeight * k, vexa::kSensorWidth, vexa::kSensorHeight});
+  StitchLayout layout;
+  if (computeStitchLayout(regions, vexa::kSensorWidth, vexa::kSensorHeight * kSensors, 1,
+                          currentBlendSettings(streamBlendingInputs(device_, panoBlendingSwitch())), layout) != StitchLayoutStatus::Ok)
+    layout = StitchLayout();
+  return layout;
 }
 
 bool colourFromDeviceName(const std::string& deviceName) {

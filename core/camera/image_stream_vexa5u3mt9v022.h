@@ -10,6 +10,7 @@
 #include "core/device/image_stream.h"
 #include "core/device/pano_calib.h"
 #include "core/pano/cpu_blending_filter.h"
+#include "core/pano/stitch_layout.h"
 
 class DeviceImpl;
 
@@ -22,6 +23,10 @@ class ImageStream_vexa5u3mt9v022 : public DeviceInterfaces::ImageStreamImpl {
   Future_<ImageFrame> stream() override;
   // The same with another blending switch.
   Future_<ImageFrame> stream(const Future_<bool>& blending);
+
+  // Where each sensor's picture lands in the panorama stream() delivers
+  // now (with the process-wide blending switch).
+  StitchLayout currentLayout() const;
 
  private:
   DeviceImpl* device_;  // owns this object

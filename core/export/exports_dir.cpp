@@ -1,7 +1,6 @@
 #include "core/export/exports_dir.h"
 
-#include <QStandardPaths>
-#include <QString>
+#include "core/record/recordings_dir.h"
 
 namespace {
 std::string& fixedDir() {
@@ -12,8 +11,7 @@ std::string& fixedDir() {
 
 std::string exportsDir() {
   if (!fixedDir().empty()) return fixedDir();
-  return (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Ardix/Exports"))
-      .toStdString();
+  return ardixDocumentsFolder("Exports");
 }
 
 void setExportsDir(const std::string& path) { fixedDir() = path; }

@@ -13,7 +13,9 @@ T valueOr(const Future_<T>& f, T fallback) {
   return f.isReady() ? f.value() : fallback;
 }
 
-BlendSettings read(const CPUBlendingFilter::Inputs& in) {
+}  // namespace
+
+BlendSettings currentBlendSettings(const CPUBlendingFilter::Inputs& in) {
   BlendSettings s;
   for (int i = 0; i < BlendSettings::kSeams; ++i) {
     s.overlap[i] = valueOr(in.overlap[i], 0);
@@ -24,15 +26,13 @@ BlendSettings read(const CPUBlendingFilter::Inputs& in) {
   return s;
 }
 
-}  // namespace
-
 CPUBlendingFilter::CPUBlendingFilter(const BlendSettings& settings) : shared_(std::make_shared<Shared>()) {
   shared_->settings = settings;
 }
 
 CPUBlendingFilter::CPUBlendingFilter(const Inputs& inputs) : shared_(std::make_shared<Shared>()) {
   auto compute = [inputs, shared = shared_]() {
-    const BlendSettings s = read(inputs);
+    const BlendSettings s = currentBlendSettings(inputs);
     MutexLocker g(shared->lock);
     shared->settings = s;
   };
@@ -48,8 +48,6 @@ CPUBlendingFilter::CPUBlendingFilter(const Inputs& inputs) : shared_(std::make_s
 }
 
 CPUBlendingFilter::~CPUBlendingFilter() = default;
-
-BlendSettings CPUBlendingFilter::current(const Inputs& inputs) { return read(inputs); }
 
 BlendSettings CPUBlendingFilter::settings() const {
   MutexLocker g(shared_->lock);

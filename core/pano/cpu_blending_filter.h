@@ -46,8 +46,6 @@ class CPUBlendingFilter {
 
   // The values the next frame uses. Any thread.
   BlendSettings settings() const;
-  // The values `inputs` hold now. Main thread.
-  static BlendSettings current(const Inputs& inputs);
 
  private:
   struct Shared {
@@ -64,3 +62,6 @@ class CPUBlendingFilter {
   ImageRegions whole_;
   RateLimitedLine skipped_;
 };
+
+// The values `inputs` hold now (defaults where they hold none). Main thread.
+BlendSettings currentBlendSettings(const CPUBlendingFilter::Inputs& inputs);

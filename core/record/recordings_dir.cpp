@@ -10,10 +10,15 @@ std::string& fixedDir() {
 }
 }  // namespace
 
+std::string ardixDocumentsFolder(const std::string& name) {
+  return (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Ardix/") +
+          QString::fromStdString(name))
+      .toStdString();
+}
+
 std::string recordingsDir() {
   if (!fixedDir().empty()) return fixedDir();
-  return (QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Ardix/Recordings"))
-      .toStdString();
+  return ardixDocumentsFolder("Recordings");
 }
 
 void setRecordingsDir(const std::string& path) { fixedDir() = path; }

@@ -3,6 +3,10 @@
 
 #include <string>
 
+// <documents>/Ardix/`name`, the folders the program writes into, following
+// the current documents location.
+std::string ardixDocumentsFolder(const std::string& name);
+
 // <documents>/Ardix/Recordings until setRecordingsDir fixes another one; the
 // default follows the current documents location.
 std::string recordingsDir();

@@ -12,6 +12,7 @@
 #include "core/async/function_future.h"
 #include "core/gl/gl_hooks.h"
 #include "qt/canvas/canvas_list.h"
+#include "qt/canvas/complex_image_render.h"
 #include "qt/canvas/std_2d_navigation.h"
 
 namespace {
@@ -110,7 +111,31 @@ int Canvas3D::addDelegate(int view, Future_<CanvasDelegates> delegates) {
 std::shared_ptr<Std2DNavigationImpl> Canvas3D::addNavigator(int view) {
   auto navigator = std::make_shared<Std2DNavigationImpl>(this);
   addDelegate(view, makeValueFuture<CanvasDelegates>(CanvasDelegates{navigator}));
+  navigators_.emplace_back(view, navigator);
   return navigator;
+}
+
+std::shared_ptr<Std2DNavigationImpl> Canvas3D::navigator(int* view) const {
+  if (navigators_.empty()) return nullptr;
+  if (view) *view = navigators_.front().first;
+  return navigators_.front().second;
+}
+
+bool Canvas3D::pictureSize(int view, int& width, int& height) const {
+  for (const DelegateEntry& e : entries_) {
+    if (e.view != view || !e.delegates.isReady()) continue;
+    for (const auto& d : e.delegates.value()) {
+      const auto* renderer = dynamic_cast<const ComplexImageRenderImpl*>(d.get());
+      if (!renderer || !renderer->texture()) continue;
+      const GLTextureImageRef& t = renderer->texture();
+      const ImageRegion shown =
+          t->regions().empty() ? ImageRegion{0, 0, t->width(), t->height()} : t->regions().front();
+      width = shown.width;
+      height = shown.height;
+      return width > 0 && height > 0;
+    }
+  }
+  return false;
 }
 
 PixelRect Canvas3D::viewRect(int view) const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/async/future.h"
@@ -42,6 +43,11 @@ class Canvas3D : public QGLWidget {
   int addDelegate(int view, Future_<CanvasDelegates> delegates);
   // A Std2DNavigationImpl added as a delegate of the view.
   std::shared_ptr<Std2DNavigationImpl> addNavigator(int view);
+  // The first navigator added, and its view; null when none was.
+  std::shared_ptr<Std2DNavigationImpl> navigator(int* view = nullptr) const;
+  // The size of the picture an image renderer draws in `view` now (its
+  // texture's first region); false when none draws there.
+  bool pictureSize(int view, int& width, int& height) const;
 
   // Requests a repaint at the next timer tick.
   void markDirty() { dirty_ = true; }
@@ -88,6 +94,7 @@ class Canvas3D : public QGLWidget {
 
   std::map<int, CanvasView> views_;
   std::vector<DelegateEntry> entries_;
+  std::vector<std::pair<int, std::shared_ptr<Std2DNavigationImpl>>> navigators_;  // view, navigator
   int nextView_ = 0;
   int nextDelegate_ = 0;
   bool dirty_ = true;

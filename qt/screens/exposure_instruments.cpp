@@ -22,6 +22,7 @@
 #include "qt/bind/uifunc.h"
 #include "qt/screen/screen_init_call.h"
 #include "qt/screens/histogram_panel.h"
+#include "qt/screens/view_menu.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ const char kClippingKey[] = "clipping_overlay_shown";
 const char kModeKey[] = "histogram_mode";
 // Between the Camera menu (100) and the File menu (1), so a View menu made
 // here sits where viewers put it.
-constexpr int kHistogramsOrder = 60;
-constexpr int kClippingOrder = 61;
+// After the View menu's Fit, 1:1 and Full Screen.
+constexpr int kHistogramsOrder = kViewMenuOrder + 10;
+constexpr int kClippingOrder = kViewMenuOrder + 11;
 
 QIcon histogramsIcon() {
   QPixmap pixmap(32, 32);
@@ -67,8 +69,8 @@ QPushButton* toggleButton(QWidget* parent, const char* name, const QIcon& icon, 
 }
 
 void addViewEntries(QMainWindow* window) {
-  bindToggleAction(window, kHistogramsOrder, "&View", "Histograms", "", histogramsShown());
-  bindToggleAction(window, kClippingOrder, "&View", "Clipping", "", clippingShown());
+  bindToggleAction(window, kHistogramsOrder, kViewMenu, "Histograms", "", histogramsShown());
+  bindToggleAction(window, kClippingOrder, kViewMenu, "Clipping", "", clippingShown());
 }
 
 ScreenInitCall viewEntriesInit("ExposureInstrumentsMenu", addViewEntries);
@@ -119,7 +121,7 @@ ExposureInstruments::ExposureInstruments(QWidget* screen, QBoxLayout* toolbar, Q
   frameFollower_ = functionFuture({raw}, [raw, shown, mode, feed, stage] {
     if (!feed->present || !raw.isReady() || !(shown.isReady() && shown.value())) return;
     const auto m = mode.isReady() && mode.value() == 1 ? HistogramMode::BayerChannels : HistogramMode::Luminance;
-    stage->offer(raw.value(), CPUBlendingFilter::current(feed->inputs), m);
+    stage->offer(raw.value(), currentBlendSettings(feed->inputs), m);
   }, false);
   const Future_<FrameStats> stats = stage_->stats();
   uiFunc(panel, stats, [panel, stats] {

@@ -1,5 +1,7 @@
 #include "qt/screens/pano_calib_screen.h"
 
+#include <QMainWindow>
+
 #include "core/async/context.h"
 #include "core/async/function_future.h"
 #include "core/gl/color_stage.h"
@@ -12,8 +14,10 @@
 #include "qt/screens/camera_feed.h"
 #include "qt/screens/display_warm_up.h"
 #include "qt/screens/exposure_instruments.h"
+#include "qt/screens/live_status.h"
 #include "qt/screens/pano_blending_setting.h"
 #include "qt/screens/pano_display.h"
+#include "qt/screens/snapshot_control.h"
 #include "qt/sensor_controls/uibind_popup_sensor_controls.h"
 #include "ui_pano_calib_screen.h"
 
@@ -41,12 +45,28 @@ PanoCalibScreen::PanoCalibScreen(QWidget* parent)
                                                        feed_->openDevice());
   display_ = panorama_->show(feed_->presentFrames(), clippingShown());
   panorama_->warmUp(warmUpFrames(feed_->openDevice()));
+
+  status_ = std::make_unique<LiveStatus>(
+      ui_->c3d, LiveStatus::Sources{feed_->stitchedFrames(), panorama_->shownFrames(), display_, feed_->openDevice()});
+  QPushButton* snapshotButton = makeSnapshotButton(ui_->frame);
+  ui_->horizontalLayout->insertWidget(ui_->horizontalLayout->indexOf(ui_->bayer_ctrls_button), snapshotButton);
+  feed_->bindPresence(this, nullptr, {snapshotButton});
+  snapshot_ = new SnapshotControl(snapshotButton, panorama_->shownFrames(), feed_->presentDevice(),
+                                  [this](const std::string& text) { status_->showSnapshot(text); });
 }
+
+const Future_<ImageFrame>& PanoCalibScreen::shownFrames() const { return panorama_->shownFrames(); }
+
+void PanoCalibScreen::shown() { status_->attach(qobject_cast<QMainWindow*>(window())); }
+
+void PanoCalibScreen::hidden() { status_->detach(); }
 
 PanoCalibScreen::~PanoCalibScreen() {
   // The bindings outlive the members (they are children of the widgets); a
   // running take of this screen's recorder ends before the recorder goes.
   RecordControl::instance().detach(recorder_.get());
+  // Its worker stops now, so no snapshot reports to the status after it is gone.
+  delete snapshot_;
 }
 
 const ValueFuture_<std::string>& PanoCalibScreen::selectedDevice() const { return feed_->selectedDevice(); }

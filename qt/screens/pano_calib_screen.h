@@ -10,10 +10,12 @@
 // A chosen camera that is unplugged counts as absent ("No camera is
 // connected.") until it is back. The toolbar starts and stops recording
 // (with its status line), opens the recording list, the colour controls
-// (colour cameras only), the sensor controls, and switches the exposure
-// instruments (histograms, clipping overlay). The screen's recorder
-// records the stitched frames before colour processing. The stages run only
-// while the screen's context is enabled. Main thread.
+// (colour cameras only) and the sensor controls, switches the exposure
+// instruments (histograms, clipping overlay) and saves snapshots; while the
+// screen is current the status bar shows its rates and the pixel probe
+// (LiveStatus). The screen's recorder records the stitched frames before
+// colour processing. The stages run only while the screen's context is
+// enabled. Main thread.
 
 #include <memory>
 #include <string>
@@ -25,9 +27,11 @@
 
 class CameraFeed;
 class ExposureInstruments;
+class LiveStatus;
 class PanoBlendingSettingLink;
 class PanoDisplay;
 class RecordImpl;
+class SnapshotControl;
 class Ui_PanoCalibScreen;
 
 class PanoCalibScreen : public Screen {
@@ -48,6 +52,14 @@ class PanoCalibScreen : public Screen {
   const Future_<ImageFrame>& displayFrames() const { return display_; }
   ExposureInstruments* instruments() const { return instruments_.get(); }
   RecordImpl* recorder() const { return recorder_.get(); }
+  // The frame on screen before the colour stage (what a snapshot saves).
+  const Future_<ImageFrame>& shownFrames() const;
+  // The status bar's rates and pixel probe, and the snapshot button's work.
+  LiveStatus* status() const { return status_.get(); }
+  SnapshotControl* snapshot() const { return snapshot_; }
+
+  void shown() override;
+  void hidden() override;
 
  private:
   // The controls button, the record button and its status line, the
@@ -60,5 +72,7 @@ class PanoCalibScreen : public Screen {
   std::unique_ptr<PanoDisplay> panorama_;
   std::unique_ptr<RecordImpl> recorder_;
   std::unique_ptr<ExposureInstruments> instruments_;
+  std::unique_ptr<LiveStatus> status_;
+  SnapshotControl* snapshot_ = nullptr;  // owned by its button
   Future_<ImageFrame> display_;
 };

@@ -14,7 +14,8 @@ PanoDisplay::PanoDisplay(Canvas3D* canvas) : canvas_(canvas), view_(canvas->addV
 
 Future_<ImageFrame> PanoDisplay::show(Future_<ImageFrame> frames, Future_<bool> clipping) {
   // Only the newest frame of each step is shown: one colour pass per step.
-  Future_<ImageFrame> display = colorStageFuture(latestPerStep(std::move(frames)), colorSettings());
+  shown_ = latestPerStep(std::move(frames));
+  Future_<ImageFrame> display = colorStageFuture(shown_, colorSettings());
   draw(display, std::move(clipping));
   return display;
 }

@@ -18,6 +18,10 @@ class PanoDisplay {
   // colour stage). `clipping` (may be empty: off) switches the clipping
   // overlay.
   Future_<ImageFrame> show(Future_<ImageFrame> frames, Future_<bool> clipping = {});
+  // The frame show() displays, before the colour stage (the newest of each
+  // step); empty before show().
+  const Future_<ImageFrame>& shownFrames() const { return shown_; }
+  int view() const { return view_; }
   // Draws `frames` as they are (frame -> texture -> RGB texture -> image
   // renderer), without the colour stage.
   void draw(const Future_<ImageFrame>& frames, Future_<bool> clipping = {});
@@ -29,6 +33,7 @@ class PanoDisplay {
  private:
   Canvas3D* canvas_;
   int view_;
+  Future_<ImageFrame> shown_;
   FutureHandle renderers_;
   FutureHandle warmUp_;
 };

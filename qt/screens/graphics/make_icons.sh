@@ -46,3 +46,7 @@ icon settings "fill '$ink' \
   roundrectangle 6,14 58,18 2,2 roundrectangle 6,30 58,34 2,2 roundrectangle 6,46 58,50 2,2 \
   fill '#e8f6ff' stroke '$ink' stroke-width 4 \
   circle 20,16 20,24 circle 44,32 44,40 circle 28,48 28,56"
+
+# Snapshot: a camera body with its lens.
+icon snapshot "fill '$ink' roundrectangle 6,18 58,54 6,6 roundrectangle 20,10 40,20 3,3 \
+  fill '#e8f6ff' circle 32,36 32,46 fill '$ink' circle 32,36 32,40"
