@@ -202,8 +202,12 @@ TEST(AsyncFileIO, WritesThatFollowEachOtherOnDisk) {
     EXPECT_TRUE(done[i].success);
     EXPECT_EQ(done[i].transferred, rounded);
     EXPECT_EQ(std::memcmp(file.data() + offsets[i], frames[i].data(), frames[i].size()), 0);
-    const std::vector<std::uint8_t> zeros(std::size_t(rounded - all[i]), 0);
-    EXPECT_EQ(std::memcmp(file.data() + offsets[i] + std::size_t(all[i]), zeros.data(), zeros.size()), 0);
+    // The padding after the frame, when it does not fill its last block.
+    const std::size_t tail = std::size_t(rounded - all[i]);
+    if (tail > 0) {
+      const std::vector<std::uint8_t> zeros(tail, 0);
+      EXPECT_EQ(std::memcmp(file.data() + offsets[i] + std::size_t(all[i]), zeros.data(), tail), 0);
+    }
   }
 }
 
