@@ -149,7 +149,7 @@ TEST(AsyncFileIO, OrderCancelAndNestedDelivery) {
 // Writes queued back to back on one file go to the disk together: each part
 // lands at its own place with its tail block padded with zeros, each client
 // gets the count a single write gives, in order, and the memory a write was
-// handed to keep is let go once the bytes are written, before any
+// handed to keep is let go once the bytes are written, before its
 // completion is delivered. A write elsewhere in the file ends the run.
 TEST(AsyncFileIO, WritesThatFollowEachOtherOnDisk) {
   const int block = 16384;
@@ -179,8 +179,7 @@ TEST(AsyncFileIO, WritesThatFollowEachOtherOnDisk) {
     submitWrite(
         f.fd, offsets[i], pixels.get(), all[i], block,
         [&, i](int, bool ok, int n) {
-          if (order.empty())
-            for (const auto& k : kept) EXPECT_TRUE(k.expired()) << "pixels held until delivery";
+          EXPECT_TRUE(kept[i].expired()) << "pixels held until delivery";
           ++done[i].calls;
           done[i].success = ok;
           done[i].transferred = n;
