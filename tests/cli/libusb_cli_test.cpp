@@ -133,9 +133,10 @@ TEST_F(LibusbCli, StitchedStreamForTenSecondsMissesNothing) {
 // The camera leaves mid-recording: the recording runs its time without it
 // and ends with a whole take of what arrived.
 TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
-  // Early enough that a slow (sanitizer) build, capturing at a quarter of
-  // the camera's rate, still loses the camera within the take's 3 s.
-  bus().camera()->faults().unplugAfterCaptures = 20;
+  // Early enough that a sanitizer build on a loaded machine, capturing at a
+  // twelfth of the camera's rate, still loses the camera within the take's
+  // 3 s.
+  bus().camera()->faults().unplugAfterCaptures = 8;
   CliResult r = cli({"record", kPath, "--seconds", "3", "--take", "Unplugged"});
   // 3 when captures before the unplug went missing on a busy machine.
   ASSERT_EQ(r.status, recordStatusFor(r.out)) << r.err;
@@ -144,7 +145,7 @@ TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
   ASSERT_TRUE(std::regex_match(r.out, m, std::regex(R"(^take=\w+ name=Unplugged frames=(\d+) dropped=0 missing=\d+ bytes=\d+\n$)")))
       << r.out;
   EXPECT_GT(std::stoi(m[1]), 0);
-  EXPECT_LE(std::stoi(m[1]), 20);
+  EXPECT_LE(std::stoi(m[1]), 8);
   CliResult verify = cli({"verify", "Unplugged"});
   EXPECT_EQ(verify.status, 0) << verify.err;
   EXPECT_TRUE(std::regex_match(verify.out, std::regex(R"(frames=\d+ missing=\d+ gaps=\d+ ok=yes\n)"))) << verify.out;
