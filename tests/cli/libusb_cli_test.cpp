@@ -55,6 +55,11 @@ double loadPerProcessor() {
   return load / std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The unplug tests lose the camera after this many captures: early enough
+// that a sanitizer build on a loaded machine, capturing at a twelfth of the
+// camera's rate, still loses it within a 3 s take.
+constexpr int kUnplugAfterCaptures = 8;
+
 TEST_F(LibusbCli, CamerasRegsAndEeprom) {
   CliResult cameras = cli({"cameras"});
   EXPECT_EQ(cameras.status, 0) << cameras.err;
@@ -133,10 +138,7 @@ TEST_F(LibusbCli, StitchedStreamForTenSecondsMissesNothing) {
 // The camera leaves mid-recording: the recording runs its time without it
 // and ends with a whole take of what arrived.
 TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
-  // Early enough that a sanitizer build on a loaded machine, capturing at a
-  // twelfth of the camera's rate, still loses the camera within the take's
-  // 3 s.
-  bus().camera()->faults().unplugAfterCaptures = 8;
+  bus().camera()->faults().unplugAfterCaptures = kUnplugAfterCaptures;
   CliResult r = cli({"record", kPath, "--seconds", "3", "--take", "Unplugged"});
   // 3 when captures before the unplug went missing on a busy machine.
   ASSERT_EQ(r.status, recordStatusFor(r.out)) << r.err;
@@ -145,7 +147,7 @@ TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
   ASSERT_TRUE(std::regex_match(r.out, m, std::regex(R"(^take=\w+ name=Unplugged frames=(\d+) dropped=0 missing=\d+ bytes=\d+\n$)")))
       << r.out;
   EXPECT_GT(std::stoi(m[1]), 0);
-  EXPECT_LE(std::stoi(m[1]), 8);
+  EXPECT_LE(std::stoi(m[1]), kUnplugAfterCaptures);
   CliResult verify = cli({"verify", "Unplugged"});
   EXPECT_EQ(verify.status, 0) << verify.err;
   EXPECT_TRUE(std::regex_match(verify.out, std::regex(R"(frames=\d+ missing=\d+ gaps=\d+ ok=yes\n)"))) << verify.out;
@@ -155,9 +157,7 @@ TEST_F(LibusbCli, RecordingEndsWholeWhenTheCameraLeaves) {
 // the camera is opened anew from its hot-plug event and streams on.
 TEST_F(LibusbCli, StreamFollowsTheCameraThroughAnUnplug) {
   const int added = bus().timesAdded();
-  // Early enough that a slow (sanitizer) build, capturing at a quarter of
-  // the camera's rate, still loses the camera within the take's 3 s.
-  bus().camera()->faults().unplugAfterCaptures = 20;
+  bus().camera()->faults().unplugAfterCaptures = kUnplugAfterCaptures;
   CliProcess stream(LUMARO_CLI, {"stream", kPath, "--seconds", "6"}, "");
   ASSERT_TRUE(tickUntil([&] { return stream.errSoFar().find("camera unplugged: " + kPath) != std::string::npos; }));
   ASSERT_TRUE(bus().waitSettled());
