@@ -132,11 +132,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   recordMainThread();
   benchmark::Initialize(&argc, argv);
-  photo = loadTestPhoto(kWidth, kHeight);
-  if (photo.empty()) {
-    std::fprintf(stderr, "%s is missing (scripts/deps.sh installs it)\n", kTestPhotoPath);
-    return 1;
-  }
+  photo = loadTestPhotoOrSay(kWidth, kHeight);
+  if (photo.empty()) return 1;
   Chain c;
   chain = &c;
   c.mosaic = bayerMosaic(photo);

@@ -167,11 +167,8 @@ int main(int argc, char** argv) {
   qputenv("MESA_SHADER_CACHE_DISABLE", "true");
   QApplication app(argc, argv);
   recordMainThread();
-  const cv::Mat photo = loadTestPhoto(kWidth, kHeight);
-  if (photo.empty()) {
-    std::fprintf(stderr, "%s is missing (scripts/deps.sh installs it)\n", kTestPhotoPath);
-    return 1;
-  }
+  const cv::Mat photo = loadTestPhotoOrSay(kWidth, kHeight);
+  if (photo.empty()) return 1;
   Chain c;
   chain = &c;
   c.makeFrames(bayerMosaic(photo));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -23,6 +24,12 @@ cv::Mat loadTestPhoto(int width, int height) {
   cv::resize(bgr(crop), scaled, cv::Size(width, height), 0, 0, cv::INTER_AREA);
   cv::cvtColor(scaled, rgb, cv::COLOR_BGR2RGB);
   return rgb;
+}
+
+cv::Mat loadTestPhotoOrSay(int width, int height) {
+  cv::Mat photo = loadTestPhoto(width, height);
+  if (photo.empty()) std::fprintf(stderr, "%s is missing (scripts/deps.sh installs it)\n", kTestPhotoPath);
+  return photo;
 }
 
 cv::Mat rolledLeft(const cv::Mat& picture, int shift) {

@@ -14,6 +14,9 @@ extern const char kTestPhotoPath[];
 // The centre of the photograph in the shape of width x height, scaled (by
 // area) to that size, RGB order; empty when the file cannot be read.
 cv::Mat loadTestPhoto(int width, int height);
+// The same, and when the file cannot be read says so (and where it comes
+// from) on standard error: for the benchmarks' start.
+cv::Mat loadTestPhotoOrSay(int width, int height);
 
 // The picture rolled `shift` columns to the left (what leaves on the left
 // comes back on the right): a moving scene made of one photograph.
